@@ -1,0 +1,106 @@
+// Single keys from the controlling terminal. This file is the one owner of
+// the terminal mode: it saves the mode before changing it and restores it on
+// every way out, a terminating signal included (see process.cpp).
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "posix_internal.h"
+
+namespace {
+
+int tty_fd = -1;
+struct termios saved_mode;
+volatile sig_atomic_t mode_changed = 0;
+
+// How long the rest of a key that sends several bytes may take to arrive.
+constexpr int rest_of_key_ms = 30;
+
+// Holds the terminal open in single-key, no-echo mode for its lifetime.
+struct KeyMode {
+    bool ok = false;
+    KeyMode()
+    {
+        tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (tty_fd < 0) return;
+        if (tcgetattr(tty_fd, &saved_mode) != 0) {
+            close(tty_fd);
+            tty_fd = -1;
+            return;
+        }
+        struct termios raw = saved_mode;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        mode_changed = 1;
+        tcsetattr(tty_fd, TCSANOW, &raw);
+        ok = true;
+    }
+    ~KeyMode()
+    {
+        restore_terminal();
+        if (tty_fd >= 0) close(tty_fd);
+        tty_fd = -1;
+    }
+    KeyMode(const KeyMode&) = delete;
+    KeyMode& operator=(const KeyMode&) = delete;
+};
+
+bool byte_arrives(int wait_ms)
+{
+    struct pollfd p = {tty_fd, POLLIN, 0};
+    int ready;
+    do ready = poll(&p, 1, wait_ms);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & POLLIN);
+}
+
+// Bytes that belong to the key already read: the tail of an escape
+// sequence, or the continuation bytes of a UTF-8 letter.
+void discard_rest_of_key(unsigned char first)
+{
+    int continuation = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    bool escape = first == 0x1B;
+    unsigned char byte;
+    while ((escape || continuation > 0) && byte_arrives(rest_of_key_ms)) {
+        if (read(tty_fd, &byte, 1) != 1) break;
+        if (!escape) --continuation;
+    }
+}
+
+}  // namespace
+
+void restore_terminal()
+{
+    if (mode_changed && tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_mode);
+    mode_changed = 0;
+}
+
+bool key_waiting()
+{
+    KeyMode mode;
+    return mode.ok && byte_arrives(0);
+}
+
+void discard_waiting_keys()
+{
+    KeyMode mode;
+    if (mode.ok) tcflush(tty_fd, TCIFLUSH);
+}
+
+int read_key()
+{
+    KeyMode mode;
+    if (!mode.ok) return 'N';
+    unsigned char key;
+    ssize_t got;
+    do got = read(tty_fd, &key, 1);
+    while (got < 0 && errno == EINTR);
+    if (got != 1) return 'N';
+    discard_rest_of_key(key);
+    return key;
+}
