@@ -88,12 +88,13 @@ void find_mount_names(FindHandle* handle, const ResolvedPath& where)
         return;
     }
     if (count == 0) return;
-    std::size_t length = std::strlen(where.host);
+    std::string prefix = where.host;
+    if (prefix.back() != '/') prefix.push_back('/');
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& point = mounts[i];
-        if (point.size() > length + 1 && point.compare(0, length, where.host) == 0 && point[length] == '/' &&
-            point.find('/', length + 1) == std::string::npos)
-            handle->mount_names.push_back(point.substr(length + 1));
+        if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0 &&
+            point.find('/', prefix.size()) == std::string::npos)
+            handle->mount_names.push_back(point.substr(prefix.size()));
     }
     std::sort(handle->mount_names.begin(), handle->mount_names.end());
 }

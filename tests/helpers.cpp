@@ -1,0 +1,253 @@
+#include "helpers.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <grp.h>
+
+const char* const first_line = "kaz-start %0 %*\r\n";
+
+TempDir::TempDir()
+{
+    char name[] = "/tmp/kaz-test-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+    chmod(name, 0755);  // the unprivileged runs must be able to reach the fixtures
+    path = name;
+}
+
+TempDir::~TempDir()
+{
+    std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
+    if (std::system(command.c_str()) != 0) {}
+}
+
+void make_dirs(const std::string& root, const std::vector<std::string>& relative_paths)
+{
+    for (const std::string& relative : relative_paths) {
+        std::string path = root;
+        std::size_t at = 0;
+        while (at <= relative.size()) {
+            std::size_t end = relative.find('/', at);
+            if (end == std::string::npos) end = relative.size();
+            path.push_back('/');
+            path.append(relative, at, end - at);
+            mkdir(path.c_str(), 0755);
+            at = end + 1;
+        }
+    }
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> list_names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string shell_output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    pclose(pipe);
+    return out;
+}
+
+DriveFixture::DriveFixture()
+{
+    c = base.path + "/c";
+    d = base.path + "/d";
+    home = base.path + "/home";
+    cmd = base.path + "/cmd.cmd";
+    mkdir(c.c_str(), 0755);
+    mkdir(d.c_str(), 0755);
+    mkdir(home.c_str(), 0755);
+    write_file(cmd, first_line);
+    chmod(cmd.c_str(), 0666);
+    env = {{"HOME", home}, {"KAZ_DRIVES", "C=" + c + ":D=" + d}, {"PATH", "/usr/bin:/bin"}};
+}
+
+std::string DriveFixture::appended() const
+{
+    std::string bytes = cmd_bytes();
+    std::size_t at = bytes.find('\n');
+    return at == std::string::npos ? std::string() : bytes.substr(at + 1);
+}
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+std::vector<std::string> env_strings(const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> out;
+    for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+    return out;
+}
+
+std::string drain(int fd)
+{
+    std::string text;
+    char chunk[65536];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    return text;
+}
+
+[[noreturn]] void exec_kaz(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> environment = env_strings(env);
+    argv.insert(argv.begin(), KAZ_BINARY);
+    execve(KAZ_BINARY, c_strings(argv).data(), c_strings(environment).data());
+    _exit(127);
+}
+
+}  // namespace
+
+RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                  const RunOptions& options)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: a question is answered as in a script
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        if (options.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        exec_kaz(args, env);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    RunResult result;
+    // stdout first: the tool's messages are small, so stderr never fills its pipe meanwhile.
+    result.out = drain(out_pipe[0]);
+    result.err = drain(err_pipe[0]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options)
+{
+    RunOptions with_cwd = options;
+    if (with_cwd.cwd.empty()) with_cwd.cwd = f.c;
+    std::vector<std::string> all = args;
+    all.insert(all.begin(), f.cmd);
+    return run_kaz(all, f.env, with_cwd);
+}
+
+PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                       const std::string& cwd)
+{
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        exec_kaz(args, env);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+}
+
+PtyProcess::~PtyProcess()
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+}
+
+void PtyProcess::send(const std::string& keys)
+{
+    if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {}
+}
+
+bool PtyProcess::wait_for(const std::string& text, int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (seen.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        struct pollfd p = {master, POLLIN, 0};
+        char chunk[4096];
+        ssize_t got = poll(&p, 1, 10) > 0 ? read(master, chunk, sizeof chunk) : 0;
+        if (got > 0) seen.append(chunk, static_cast<std::size_t>(got));
+        else usleep(2000);  // nothing yet, or the child side has closed
+    }
+    return true;
+}
+
+int PtyProcess::finish(int timeout_ms)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        wait_for("\x01never\x01", 10);  // keep reading so the child never blocks on output
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            wait_for("\x01never\x01", 20);
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+    }
+    return -1000;
+}
