@@ -198,6 +198,62 @@ RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, c
     return run_kaz(all, f.env, with_cwd);
 }
 
+int spawn_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& cwd)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        exec_kaz(args, env);
+    }
+    return pid;
+}
+
+int wait_for_exit(int pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+void make_wide_tree(const std::string& root, int count)
+{
+    std::vector<std::string> level = {root};
+    std::vector<std::string> next;
+    int made = 0;
+    for (int depth = 0; made < count; ++depth) {
+        for (const std::string& parent : level) {
+            for (int i = 0; i < 12 && made < count; ++i, ++made) {
+                std::string path = parent + "/" + (i % 2 ? "Dir" : "data_") + std::to_string(made);
+                mkdir(path.c_str(), 0755);
+                next.push_back(path);
+            }
+            if (made >= count) break;
+        }
+        level.swap(next);
+        next.clear();
+    }
+}
+
+std::string find_as_list(const std::string& root)
+{
+    std::string found = shell_output("find '" + root + "' -mindepth 1 -xdev -name '.*' -prune -o -type d -print");
+    std::string list;
+    std::size_t at = 0;
+    while (at < found.size()) {
+        std::size_t end = found.find('\n', at);
+        std::string line = found.substr(at + root.size(), end - at - root.size());
+        for (char& c : line) if (c == '/') c = '\\';
+        list += line + "\r\n";
+        at = end + 1;
+    }
+    return list;
+}
+
 PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                        const std::string& cwd)
 {

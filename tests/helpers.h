@@ -54,6 +54,19 @@ RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::stri
                   const RunOptions& options = {});
 RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Starts kaz without waiting; returns its process id.
+int spawn_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& cwd);
+// Waits for a process; returns the exit status or -signal.
+int wait_for_exit(int pid);
+
+// A tree of count directories below root, several levels deep, with mixed
+// names, made quickly for tests that need a walk that takes a while.
+void make_wide_tree(const std::string& root, int count);
+
+// What find lists below root, in the list's own form (CR LF, backslashes).
+std::string find_as_list(const std::string& root);
+
 // A process on a pseudo-terminal: what it prints arrives on the master side.
 struct PtyProcess {
     int master = -1;
