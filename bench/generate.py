@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Reproducible synthetic inputs for the benchmarks.
+
+  generate.py tree ROOT COUNT [SEED]   a directory tree of COUNT directories
+  generate.py list FILE COUNT [SEED]   a directory list of COUNT lines
+
+Names are realistic and of mixed case, the tree is up to 10 levels deep, and
+some files lie beside the directories. The same seed gives the same input.
+"""
+import os
+import random
+import sys
+
+WORDS = """src lib bin include docs Documents Pictures Photos Music Videos Downloads Desktop
+projects Projects work Work archive Archive backup Backups build dist node_modules vendor
+assets images img css js scripts tools Tools test tests spec fixtures data Data config conf
+cache tmp logs reports Reports invoices Invoices letters drafts Drafts music albums Albums
+games Games saves mods Mods levels maps textures sounds fonts themes icons plugins Plugins
+android ios web server client api core common utils helpers models views controllers
+2019 2020 2021 2022 2023 2024 2025 January February March April May June July August
+Holiday Family School University thesis Thesis papers Papers books Books notes Notes
+linux windows macos kernel drivers firmware release Release debug Debug old new final
+""".split()
+
+
+def name(rng):
+    parts = [rng.choice(WORDS) for _ in range(rng.choice((1, 1, 1, 2, 2, 3)))]
+    sep = rng.choice((" ", "_", "-", ""))
+    text = sep.join(parts)
+    if rng.random() < 0.3:
+        text += str(rng.randint(1, 999))
+    return text
+
+
+def tree(root, count, seed):
+    rng = random.Random(seed)
+    os.makedirs(root, exist_ok=True)
+    made = 0
+    frontier = [(root, 0)]
+    while made < count:
+        parent, depth = frontier[rng.randrange(len(frontier))]
+        children = rng.randint(1, 12)
+        for _ in range(children):
+            if made >= count:
+                break
+            path = os.path.join(parent, name(rng))
+            if os.path.exists(path):
+                continue
+            os.mkdir(path)
+            made += 1
+            if depth + 1 < 10:
+                frontier.append((path, depth + 1))
+            if rng.random() < 0.3:
+                with open(os.path.join(path, name(rng) + ".txt"), "w") as f:
+                    f.write("x")
+
+
+def list_file(path, count, seed):
+    rng = random.Random(seed)
+    stack = []
+    with open(path, "w", newline="") as out:
+        for _ in range(count):
+            depth = min(len(stack), rng.randint(0, 9))
+            del stack[depth:]
+            stack.append(name(rng))
+            out.write("\\" + "\\".join(stack) + "\r\n")
+
+
+def main():
+    kind, target, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    if kind == "tree":
+        tree(target, count, seed)
+    elif kind == "list":
+        list_file(target, count, seed)
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
