@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dirlist/dirlist.h"
 #include "driver/run_state.h"
@@ -9,23 +12,48 @@
 namespace {
 
 // Large enough that reading a big list costs few system calls.
-constexpr std::size_t scan_buffer_size = 256 * 1024;
+constexpr std::size_t scan_buffer_size = 64 * 1024;
 
-// Does the line hold the folded text at p?
-bool equal_at(const char* line, int p, const char* folded, int n)
+bool equal_folded(const unsigned char* at, const unsigned char* folded, int n)
 {
-    const auto* l = reinterpret_cast<const unsigned char*>(line + p);
-    const auto* t = reinterpret_cast<const unsigned char*>(folded);
     for (int i = 0; i < n; ++i)
-        if (fold_case(l[i]) != t[i]) return false;
+        if (fold_case(at[i]) != folded[i]) return false;
     return true;
 }
 
-// The first position from..to where the text occurs, or -1.
+// The first position from..to where the folded text occurs, or -1; the
+// line is readable up to to + n. Candidates are the positions of the text's
+// first character with bit 0x20 set (which folds A to Z and lets only a few
+// false candidates through); the exact comparison decides.
 int find_from(const char* line, int from, int to, const char* folded, int n)
 {
+    if (from > to) return -1;
+    if (n == 0) return from;
+    const auto* l = reinterpret_cast<const unsigned char*>(line);
+    const auto* t = reinterpret_cast<const unsigned char*>(folded);
+    const unsigned char first = static_cast<unsigned char>(t[0] | 0x20);
+#if defined(__SSE2__)
+    // Sixteen candidates at a time; a window never reaches outside the line.
+    const int end = to + n;
+    if (end >= 16) {
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(first));
+        const __m128i bit = _mm_set1_epi8(0x20);
+        for (int base = from; base <= to; base += 16) {
+            const int window = base + 16 <= end ? base : end - 16;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + window));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), wanted)));
+            mask &= ~0u << (base - window);
+            if (to - window < 15) mask &= (1u << (to - window + 1)) - 1;
+            for (; mask; mask &= mask - 1) {
+                const int p = window + __builtin_ctz(mask);
+                if (equal_folded(l + p, t, n)) return p;
+            }
+        }
+        return -1;
+    }
+#endif
     for (int p = from; p <= to; ++p)
-        if (equal_at(line, p, folded, n)) return p;
+        if (static_cast<unsigned char>(l[p] | 0x20) == first && equal_folded(l + p, t, n)) return p;
     return -1;
 }
 

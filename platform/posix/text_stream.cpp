@@ -195,6 +195,21 @@ void text_set_buffer(TextStream* s, std::size_t size)
 
 std::size_t text_read_line(TextStream* s, char* out, std::size_t size)
 {
+    // The common case first: the whole line, with its break, is in the buffer.
+    if (!s->writing && s->position < s->length) {
+        const char* start = s->buffer + s->position;
+        std::size_t available = s->length - s->position;
+        std::size_t most = available < size - 1 ? available : size - 1;
+        if (const char* newline = static_cast<const char*>(std::memchr(start, '\n', most))) {
+            std::size_t take = static_cast<std::size_t>(newline - start);
+            std::memcpy(out, start, take);
+            s->position += take + 1;
+            if (take > 0 && out[take - 1] == '\r') --take;  // CR LF is one line break
+            out[take] = '\n';
+            out[take + 1] = '\0';
+            return take + 1;
+        }
+    }
     start_reading(s);
     std::size_t n = 0;
     const std::size_t limit = size - 1;
