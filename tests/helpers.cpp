@@ -132,13 +132,26 @@ std::vector<std::string> env_strings(const std::map<std::string, std::string>& e
     return out;
 }
 
-std::string drain(int fd)
+// Reads both pipes to their end at once, so neither can fill up and stall the child.
+void drain(int out_fd, int err_fd, std::string* out, std::string* err)
 {
-    std::string text;
-    char chunk[65536];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-    return text;
+    struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* into[2] = {out, err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char chunk[65536];
+            ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                into[i]->append(chunk, static_cast<std::size_t>(got));
+            } else {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
 }
 
 [[noreturn]] void exec_kaz(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
@@ -177,9 +190,7 @@ RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::stri
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult result;
-    // stdout first: the tool's messages are small, so stderr never fills its pipe meanwhile.
-    result.out = drain(out_pipe[0]);
-    result.err = drain(err_pipe[0]);
+    drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
     close(out_pipe[0]);
     close(err_pipe[0]);
     int status;

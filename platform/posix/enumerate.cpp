@@ -217,6 +217,11 @@ void release(FindHandle* h)
     h->dir = nullptr;
     h->fd = -1;
     spare_handles.push_back(h);
+    // The walk is over when its outermost enumeration ends.
+    if (!innermost) {
+        for (FindHandle* spare : spare_handles) delete spare;
+        spare_handles.clear();
+    }
 }
 
 bool next_visible(FindHandle* h, DirEntry* out)
