@@ -3,11 +3,13 @@
 
   measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]
 
-Each COMMAND runs through /bin/sh with its output redirected by the command
-itself. Prints one line per command: median wall seconds, peak resident
+Each COMMAND is split as a shell would split it and started directly (no
+shell in between, whose start would weigh on every figure alike); a trailing
+"> FILE" sends its output to FILE. Prints one line per command: median wall seconds, peak resident
 memory in KiB, and the ratio to the first command.
 """
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -15,10 +17,17 @@ import tempfile
 import time
 
 
+def split(command):
+    argv, _, target = command.partition(" > ")
+    return shlex.split(argv), shlex.split(target)[0] if target else os.devnull
+
+
 def run_once(command):
-    start = time.perf_counter()
-    status = subprocess.call(["/bin/sh", "-c", "exec " + command])
-    elapsed = time.perf_counter() - start
+    argv, target = split(command)
+    with open(target, "w") as out:
+        start = time.perf_counter()
+        status = subprocess.call(argv, stdout=out)
+        elapsed = time.perf_counter() - start
     if status not in (0, 1):
         sys.exit(f"command failed ({status}): {command}")
     return elapsed
@@ -27,7 +36,9 @@ def run_once(command):
 def peak_kib(command):
     """Peak resident memory of the command itself, as GNU time reports it."""
     with tempfile.NamedTemporaryFile("r") as report:
-        subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name, "/bin/sh", "-c", "exec " + command])
+        argv, target = split(command)
+        with open(target, "w") as out:
+            subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, stdout=out)
         return int(report.read().split()[-1])
 
 
