@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/run_state.h"
+#include "platform/fatal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,20 +20,21 @@ namespace {
 
 void reset_command_file()
 {
-    char first_line[kaz_path_size];
     TextStream* file = text_open(run.command_path, "rt");
     if (!file) end_run("KAZ: couldn't open .CMD file '%s'\n");
-    std::size_t length = text_read_line(file, first_line, sizeof first_line);
+    char* first_line = static_cast<char*>(checked_alloc(kaz_path_size));
+    std::size_t length = text_read_line(file, first_line, kaz_path_size);
     text_close(file);
     if (length == 0) end_run("KAZ: .CMD file '%s' is empty\n");
     bool has_break = first_line[length - 1] == '\n';
-    if (!has_break && length == sizeof first_line - 1) end_run("KAZ: first line of .CMD file '%s' is too long\n");
+    if (!has_break && length == kaz_path_size - 1) end_run("KAZ: first line of .CMD file '%s' is too long\n");
 
     // Cut the file in place just after its first line, rather than emptying
     // it and writing the line again: at no moment is the line off the disk.
     file = text_open(run.command_path, "r+t");
     if (!file) end_run("KAZ: couldn't write .CMD file '%s'\n");
-    text_read_line(file, first_line, sizeof first_line);
+    text_read_line(file, first_line, kaz_path_size);
+    checked_free(&first_line);
     bool sound = text_truncate(file, text_tell(file));
     // A first line without its break would swallow the first appended line.
     if (sound && !has_break) sound = text_write(file, "\n");
