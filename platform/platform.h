@@ -72,6 +72,10 @@ int get_file_attributes(const char* path);
 // ---- Keyboard -------------------------------------------------------------
 // The keys come from the controlling terminal, never from standard input.
 bool key_waiting();
+
+// Discards every key already typed, and from now until read_key keeps the
+// terminal from echoing, so a key typed while a question is shown is not
+// echoed either.
 void discard_waiting_keys();
 
 // Waits for one keystroke and returns its code (0 to 255) without echo. The
@@ -137,3 +141,22 @@ struct SignalHold {
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
 };
+
+// ---- For the shell layer (kaz-shell) ----
+// The drive-form path of a drive's current directory ("" for its root).
+bool get_current_directory(int drive, char* out, std::size_t size);
+
+// True when the working directory given to load_drive_map lay inside a drive.
+bool started_on_a_drive();
+
+// The absolute path of the running program's own file.
+bool own_program_path(char* out, std::size_t size);
+
+// The host path of the process's working directory.
+bool host_working_directory(char* out, std::size_t size);
+
+// Runs argv[0] (a path) with its arguments and waits for it. Meanwhile this
+// process ignores interrupt and quit, so it always regains control; the
+// program keeps the terminal. Returns its exit status, 128 + the signal
+// that ended it, or 127 when it could not be started.
+int run_and_wait(char* const argv[]);

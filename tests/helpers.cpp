@@ -154,18 +154,30 @@ void drain(int out_fd, int err_fd, std::string* out, std::string* err)
     }
 }
 
-[[noreturn]] void exec_kaz(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+[[noreturn]] void exec_program(const std::string& program, std::vector<std::string> argv,
+                               const std::map<std::string, std::string>& env)
 {
     std::vector<std::string> environment = env_strings(env);
-    argv.insert(argv.begin(), KAZ_BINARY);
-    execve(KAZ_BINARY, c_strings(argv).data(), c_strings(environment).data());
+    argv.insert(argv.begin(), program);
+    execve(program.c_str(), c_strings(argv).data(), c_strings(environment).data());
     _exit(127);
+}
+
+[[noreturn]] void exec_kaz(std::vector<std::string> argv, const std::map<std::string, std::string>& env)
+{
+    exec_program(KAZ_BINARY, std::move(argv), env);
 }
 
 }  // namespace
 
 RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const RunOptions& options)
+{
+    return run_program(KAZ_BINARY, args, env, options);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const RunOptions& options)
 {
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -185,7 +197,7 @@ RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::stri
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (options.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        exec_kaz(args, env);
+        exec_program(program, args, env);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -266,12 +278,12 @@ std::string find_as_list(const std::string& root)
 }
 
 PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                       const std::string& cwd)
+                       const std::string& cwd, const std::string& program)
 {
     pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        exec_kaz(args, env);
+        exec_program(program, args, env);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 }

@@ -53,6 +53,8 @@ struct RunOptions {
 RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const RunOptions& options = {});
 RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const RunOptions& options = {});
 
 // Starts kaz without waiting; returns its process id.
 int spawn_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
@@ -73,7 +75,7 @@ struct PtyProcess {
     int pid = -1;
     std::string seen;
     PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-               const std::string& cwd);
+               const std::string& cwd, const std::string& program = KAZ_BINARY);
     ~PtyProcess();
     void send(const std::string& keys);
     // Reads until text has appeared (true) or the timeout passed (false).

@@ -28,6 +28,7 @@ struct Drive {
 
 Drive drives[27];
 int current_drive = 0;
+bool start_inside_a_drive = false;
 std::string bad_entry;
 
 bool fits(std::size_t length) { return length < kaz_path_size; }
@@ -85,6 +86,7 @@ void set_start_drive(const std::vector<int>& order)
             best_below = below;
         }
     }
+    start_inside_a_drive = best != 0;
     if (best != 0) {
         current_drive = best;
         drives[best].cwd = to_drive_form(best_below);
@@ -311,4 +313,18 @@ bool make_host_path(const char* path, char* out, std::size_t size)
     if (host.size() >= size) return false;
     std::memcpy(out, host.c_str(), host.size() + 1);
     return true;
+}
+
+bool get_current_directory(int drive, char* out, std::size_t size)
+{
+    if (!drive_root(drive) || drives[drive].cwd.size() >= size) return false;
+    std::memcpy(out, drives[drive].cwd.c_str(), drives[drive].cwd.size() + 1);
+    return true;
+}
+
+bool started_on_a_drive() { return start_inside_a_drive; }
+
+bool host_working_directory(char* out, std::size_t size)
+{
+    return getcwd(out, size) != nullptr;
 }

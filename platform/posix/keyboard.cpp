@@ -20,32 +20,38 @@ volatile sig_atomic_t mode_changed = 0;
 // How long the rest of a key that sends several bytes may take to arrive.
 constexpr int rest_of_key_ms = 30;
 
-// Holds the terminal open in single-key, no-echo mode for its lifetime.
-struct KeyMode {
-    bool ok = false;
-    KeyMode()
-    {
-        tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (tty_fd < 0) return;
-        if (tcgetattr(tty_fd, &saved_mode) != 0) {
-            close(tty_fd);
-            tty_fd = -1;
-            return;
-        }
-        struct termios raw = saved_mode;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        mode_changed = 1;
-        tcsetattr(tty_fd, TCSANOW, &raw);
-        ok = true;
-    }
-    ~KeyMode()
-    {
-        restore_terminal();
-        if (tty_fd >= 0) close(tty_fd);
+// Puts the terminal into single-key, no-echo mode, saving the mode first.
+bool enter_key_mode()
+{
+    if (tty_fd >= 0) return true;  // already held since discard_waiting_keys
+    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd < 0) return false;
+    if (tcgetattr(tty_fd, &saved_mode) != 0) {
+        close(tty_fd);
         tty_fd = -1;
+        return false;
     }
+    struct termios raw = saved_mode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    mode_changed = 1;
+    tcsetattr(tty_fd, TCSANOW, &raw);
+    return true;
+}
+
+void leave_key_mode()
+{
+    restore_terminal();
+    if (tty_fd >= 0) close(tty_fd);
+    tty_fd = -1;
+}
+
+// Holds single-key mode for its lifetime.
+struct KeyMode {
+    bool ok = enter_key_mode();
+    ~KeyMode() { leave_key_mode(); }
+    KeyMode() = default;
     KeyMode(const KeyMode&) = delete;
     KeyMode& operator=(const KeyMode&) = delete;
 };
@@ -88,8 +94,9 @@ bool key_waiting()
 
 void discard_waiting_keys()
 {
-    KeyMode mode;
-    if (mode.ok) tcflush(tty_fd, TCIFLUSH);
+    // The mode stays on until read_key: a key typed while the question is
+    // being shown must not be echoed either.
+    if (enter_key_mode()) tcflush(tty_fd, TCIFLUSH);
 }
 
 int read_key()
