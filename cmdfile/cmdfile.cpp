@@ -56,3 +56,35 @@ void append_command(const char* text)
         end_run("KAZ: couldn't write .CMD file '%s'\n");
     }
 }
+
+void append_drive_line(char letter)
+{
+    char line[] = "@ :";
+    line[1] = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    append_command(line);
+}
+
+bool directory_line_needs_quotes(const char* path)
+{
+    return std::strpbrk(path, " \t&|<>^();,=!%") != nullptr;
+}
+
+void append_directory_line(const char* path)
+{
+    // Room for every character doubled, the quotes and the prefix.
+    const std::size_t size = 2 * std::strlen(path) + 8;
+    char* line = static_cast<char*>(checked_alloc(size));
+    if (!directory_line_needs_quotes(path)) {
+        std::snprintf(line, size, "@CD %s", path);
+    } else {
+        char* out = line + std::snprintf(line, size, "@CD \"");
+        for (const char* c = path; *c; ++c) {
+            if (*c == '%') *out++ = '%';
+            *out++ = *c;
+        }
+        *out++ = '"';
+        *out = '\0';
+    }
+    append_command(line);
+    checked_free(&line);
+}

@@ -12,3 +12,15 @@ void reset_command_file();
 // Appends text and a line break. A line is either complete on disk or not
 // there at all; when it cannot be written the run ends with a message.
 void append_command(const char* text);
+
+// Appends the drive line "@D:" for a drive letter (made upper case).
+void append_drive_line(char letter);
+
+// Appends the directory line for a path in the list's form: "@CD \A\B". A
+// path holding a character that a command interpreter would act on (blank,
+// & | < > ^ ( ) ; , = ! or %) is written in double quotes, with every %
+// doubled, so that it reaches the interpreter's CD intact and runs nothing.
+void append_directory_line(const char* path);
+
+// True when the directory line of this path is written in quotes.
+bool directory_line_needs_quotes(const char* path);

@@ -33,15 +33,8 @@ bool enter_chosen(const char* list_name, const char* chosen)
 
 void append_jump(const char* list_name, const char* chosen)
 {
-    if (names_drive(list_name)) {
-        char drive_line[] = "@ :";
-        drive_line[1] = upper_letter(list_name[0]);
-        append_command(drive_line);
-    }
-    char* line = static_cast<char*>(checked_alloc(kaz_path_size + 8));
-    std::snprintf(line, kaz_path_size + 8, "@CD %s", chosen);
-    append_command(line);
-    checked_free(&line);
+    if (names_drive(list_name)) append_drive_line(list_name[0]);
+    append_directory_line(chosen);
 }
 
 // One search; a stale list is compiled again and searched once more, and

@@ -36,10 +36,24 @@ void apply_drive_line(char letter, Place* place)
     place->on_drive = true;
 }
 
-void apply_directory_line(const char* path, Place* place)
+// The path of a directory line, from its plain or its quoted form.
+std::string directory_of(const char* text)
 {
-    if (!change_directory(path)) {
-        std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", path);
+    const std::size_t length = std::strlen(text);
+    if (length < 2 || text[0] != '"' || text[length - 1] != '"') return text;
+    std::string path;
+    for (std::size_t i = 1; i + 1 < length; ++i) {
+        path += text[i];
+        if (text[i] == '%' && text[i + 1] == '%') ++i;
+    }
+    return path;
+}
+
+void apply_directory_line(const char* text, Place* place)
+{
+    const std::string path = directory_of(text);
+    if (path[0] != '\\' || !change_directory(path.c_str())) {
+        std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", path.c_str());
         return;
     }
     place->on_drive = true;
@@ -68,7 +82,7 @@ void apply_line(const char* line, Place* place)
     const std::size_t length = std::strlen(line);
     if (length == 3 && line[0] == '@' && line[2] == ':' && std::isalpha(static_cast<unsigned char>(line[1]))) {
         apply_drive_line(line[1], place);
-    } else if (starts_with_folded(line, "@CD ") && line[4] == '\\') {
+    } else if (starts_with_folded(line, "@CD ") && (line[4] == '\\' || line[4] == '"')) {
         apply_directory_line(line + 4, place);
     } else if (starts_with_folded(line, "cd ..") && length == 5) {
         apply_up_line(place);

@@ -93,3 +93,25 @@ TEST(CommandFile, a_line_that_does_not_fit_on_the_disk_is_not_left_half_written)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandFile, directory_lines_quote_names_an_interpreter_would_act_on)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"R&D", "100%", "a^b", "My Docs", "plain-name_1.x", "cost$5"});
+    struct Case {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"r&d", "@CD \"\\R&D\"\r\n"},          {"100%", "@CD \"\\100%%\"\r\n"},
+        {"a^b", "@CD \"\\a^b\"\r\n"},          {"docs", "@CD \"\\My Docs\"\r\n"},
+        {"plain-", "@CD \\plain-name_1.x\r\n"}, {"cost", "@CD \\cost$5\r\n"},
+    };
+    for (const Case& c : cases) {
+        run_kaz(f, {c.text});
+        EXPECT_EQ(f.appended(), c.line) << c.text;
+    }
+}
+
+}  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 struct Interpreter : testing::Test {
     DriveFixture f;
-    Interpreter() { make_dirs(f.c, {"Games/Id"}), make_dirs(f.d, {"Work/Old"}); }
+    Interpreter() { make_dirs(f.c, {"Games/Id", "R&D", "100%"}), make_dirs(f.d, {"Work/Old"}); }
     RunResult interpret(const std::string& lines, const std::string& cwd)
     {
         write_file(f.cmd, std::string("@kaz %0 %*\r\n") + lines);
@@ -32,6 +32,8 @@ TEST_F(Interpreter, applies_drive_directory_and_up_lines)
         {"cd ..\r\n", f.c, f.c + "\n"},                          // a root stays where it is
         {"cd ..\r\n", f.home, f.base.path + "\n"},               // outside every drive: the host parent
         {"", f.c + "/Games", ""},                                 // nothing appended: nothing printed
+        {"@CD \"\\R&D\"\r\n", f.c, f.c + "/R&D\n"},               // the quoted form
+        {"@CD \"\\100%%\"\r\n", f.c, f.c + "/100%\n"},
     };
     for (const Case& c : cases) {
         RunResult r = interpret(c.lines, c.cwd);

@@ -2,7 +2,7 @@
 # Run as: fish jump.fish KAZ_SHELL
 set kaz_shell (realpath $argv[1])
 set base (mktemp -d /tmp/kaz-shell-test.XXXXXX); or exit 1
-mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" \
+mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
          "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp"
 set -x HOME "$base/home"
 set -x KAZ_DRIVES "C=$base/c:D=$base/d"
@@ -33,6 +33,9 @@ kaz docs;                    check "blank" "$base/c/My Docs" "$PWD"
 kaz 'cost$';                 check "dollar" "$base/c/cost\$5" "$PWD"
 kaz dash;                    check "leading dash" "$base/c/-dash" "$PWD"
 kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
+kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
+kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
+kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
 kaz zzz > /dev/null;         check "not found status" 0 $status
 check "command files removed" "" (ls -A "$base/tmp" | string collect)
 

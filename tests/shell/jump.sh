@@ -5,7 +5,7 @@
 kaz_shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-shell-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
-mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" \
+mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
          "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp"
 export HOME="$base/home" KAZ_DRIVES="C=$base/c:D=$base/d" TMPDIR="$base/tmp"
 failures=0
@@ -34,7 +34,10 @@ kaz docs;                    check "blank" "$base/c/My Docs" "$PWD"
 kaz 'cost$';                 check "dollar" "$base/c/cost\$5" "$PWD"
 kaz dash;                    check "leading dash" "$base/c/-dash" "$PWD"
 kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
-kaz zzz > /dev/null;         check "not found status" 0 "$?"; check "not found stays" "$base/c/quo'te" "$PWD"
+kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
+kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
+kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
+kaz zzz > /dev/null;         check "not found status" 0 "$?"; check "not found stays" "$base/c/a^b" "$PWD"
 check "command files removed" "" "$(ls -A "$base/tmp")"
 
 # Another function name.
