@@ -128,6 +128,11 @@ bool text_publish(TextStream* stream, const char* path);
 // Closes and removes a stream from text_create_beside.
 void text_discard(TextStream* stream);
 
+// ---- Memory ---------------------------------------------------------------
+// The last occurrence of c in the size bytes at text, or nullptr (memrchr
+// where the C library has it).
+const char* find_last_char(const char* text, std::size_t size, char c);
+
 // ---- Process --------------------------------------------------------------
 // Installs the handlers that restore the terminal and remove temporary files
 // when the process ends or a terminating signal arrives.

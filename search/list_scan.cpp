@@ -91,8 +91,8 @@ bool plain_line_matches(const char* line, int length, const PreparedSearch& s)
     const int n = s.n;
     if (length < n) return false;
     // The match must reach past the line's last backslash, into its last name.
-    const void* last = memrchr(line, '\\', static_cast<std::size_t>(length));
-    const int last_backslash = last ? static_cast<int>(static_cast<const char*>(last) - line) : -1;
+    const char* last = find_last_char(line, static_cast<std::size_t>(length), '\\');
+    const int last_backslash = last ? static_cast<int>(last - line) : -1;
     int from = last_backslash - n + 1;
     if (from < 0) from = 0;
     int to = length - n;

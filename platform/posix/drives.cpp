@@ -151,13 +151,6 @@ void load_mount_table(int drive)
 
 }  // namespace
 
-int drive_number(char letter)
-{
-    unsigned char c = static_cast<unsigned char>(letter);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    return c - 64;
-}
-
 const char* load_drive_map()
 {
     for (Drive& d : drives) d = Drive();

@@ -96,3 +96,8 @@ SignalHold::~SignalHold()
     sigset_t set = terminating_set();
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+const char* find_last_char(const char* text, std::size_t size, char c)
+{
+    return static_cast<const char*>(memrchr(text, c, size));
+}
