@@ -33,6 +33,7 @@ ln -sfn "$base/tools" "$WINEPREFIX/dosdevices/t:"
   step caret '"a^b"'
   step blank "docs"
   step named "e.only"
+  step drive "d.games"
   step back "d.games/id"
   printf 'rd d:\\Work\\Old\r\nmd d:\\Work\\New\\Old\r\n'
   step stale "old"
@@ -64,6 +65,7 @@ check percent   $'status 1\nd:\\100%'
 check caret     $'status 1\nd:\\a^b'
 check blank     $'status 1\nd:\\My Docs'
 check named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
+check drive     $'status 1\nD:\\Games'
 check back      $'status 1\nd:\\Games\\Id'
 check stale     $'KAZ: directory list requires updating\nKAZ: compiling directory list\nstatus 1\nd:\\Work\\New\\Old'
 check retry     $'KAZ: couldn\'t find \'fresh\'\nKAZ: compiling directory list\nstatus 1\nd:\\Fresh'
