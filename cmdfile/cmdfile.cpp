@@ -60,7 +60,7 @@ void append_command(const char* text)
 void append_drive_line(char letter)
 {
     char line[] = "@ :";
-    line[1] = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    line[1] = upper_letter(letter);
     append_command(line);
 }
 

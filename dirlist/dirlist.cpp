@@ -15,8 +15,6 @@ constexpr std::size_t list_buffer_size = 64 * 1024;
 constexpr char pattern_suffix[] = "\\*.*";
 constexpr std::size_t pattern_length = sizeof pattern_suffix - 1;
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void report_unwritable(const char* list_name)
 {
     char host[kaz_path_size];

@@ -12,6 +12,9 @@
 // ---- Drives ---------------------------------------------------------------
 // Drive numbers: 1 is A, 2 is B, ... 26 is Z. Any other number names no drive.
 
+// A drive letter made upper case: only a to z change.
+char upper_letter(char letter);
+
 // The drive number of a letter: a to z are made upper case, then 64 is
 // subtracted. Other characters keep their code, so they name no drive.
 int drive_number(char letter);

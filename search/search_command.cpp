@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::size_t list_name_size = 64;
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool names_drive(const char* list_name) { return list_name[1] == ':'; }
 
 // Enters the chosen directory on the list's drive; success proves it exists.

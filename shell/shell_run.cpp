@@ -9,8 +9,6 @@
 
 namespace {
 
-char upper_letter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool starts_with_folded(const char* line, const char* prefix)
 {
     for (; *prefix; ++line, ++prefix)

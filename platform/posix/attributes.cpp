@@ -37,24 +37,7 @@ bool read_whole_file(const std::string& path, std::string* text, mode_t* mode)
     if (fd < 0) return false;
     struct stat info;
     if (fstat(fd, &info) == 0) *mode = info.st_mode & 07777;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text->append(chunk, static_cast<std::size_t>(got));
-    close(fd);
-    return got == 0;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
+    return read_and_close(fd, text);
 }
 
 bool names(const std::string& line, const std::string& name)
@@ -84,6 +67,28 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
 
 }  // namespace
 
+bool read_and_close(int fd, std::string* text)
+{
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) text->append(chunk, static_cast<std::size_t>(got));
+    close(fd);
+    return got == 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 bool set_file_attributes(const char* path, unsigned value)
 {
     Place place;
@@ -96,7 +101,7 @@ bool set_file_attributes(const char* path, unsigned value)
     std::string text;
     mode_t mode = 0644;
     bool existed = read_whole_file(list_path, &text, &mode);
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = split_lines(text);
     bool listed = false;
     for (const std::string& line : lines) listed = listed || names(line, place.name);
 
@@ -121,7 +126,7 @@ int get_file_attributes(const char* path)
     std::string text;
     mode_t mode = 0;
     read_whole_file(place.directory + "/.hidden", &text, &mode);
-    for (const std::string& line : lines_of(text))
+    for (const std::string& line : split_lines(text))
         if (names(line, place.name)) return attributes | static_cast<int>(file_hidden);
     return attributes;
 }

@@ -117,18 +117,8 @@ void load_mount_table(int drive)
     std::string text;
     int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     d.mount_table_read = fd >= 0;
-    if (fd >= 0) {
-        char chunk[4096];
-        ssize_t got;
-        while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-        close(fd);
-    }
-    std::size_t line_start = 0;
-    while (line_start < text.size()) {
-        std::size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string::npos) line_end = text.size();
-        std::string line = text.substr(line_start, line_end - line_start);
-        line_start = line_end + 1;
+    if (fd >= 0) read_and_close(fd, &text);
+    for (const std::string& line : split_lines(text)) {
         // Fields: id parent major:minor root mount-point ...
         std::size_t at = 0;
         for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);

@@ -117,18 +117,10 @@ void read_hidden_names(FindHandle* h)
     int fd = openat(h->fd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-    close(fd);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string name = text.substr(at, end - at);
+    read_and_close(fd, &text);
+    for (std::string& name : split_lines(text)) {
         if (!name.empty() && name.back() == '\r') name.pop_back();
         if (!name.empty()) h->hidden_names.push_back(name);
-        at = end + 1;
     }
     std::sort(h->hidden_names.begin(), h->hidden_names.end());
 }

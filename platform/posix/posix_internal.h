@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 #include "platform_limits.h"
 
 // A drive-form path resolved to the drive it names and a host path.
@@ -33,3 +34,9 @@ void forget_temp_file(const char* host_path);
 // Restores the terminal mode if the keyboard code changed it. Safe inside
 // a signal handler.
 void restore_terminal();
+
+// Reads what is left of fd into text and closes fd. False on a read error.
+bool read_and_close(int fd, std::string* text);
+
+// The lines of text without their line feeds (a last line may lack one).
+std::vector<std::string> split_lines(const std::string& text);
