@@ -99,7 +99,7 @@ bool plain_line_matches(const char* line, int length, const PreparedSearch& s)
     // Anchored: a match after position 0 must begin inside the top-level name.
     if (run.anchor_flag) {
         int inner = first_inner_backslash(line, length);
-        if (inner - 1 < to) to = inner - 1;
+        if (inner < length && inner - 1 < to) to = inner - 1;
     }
     return find_from(line, from, to, s.working, n) >= 0;
 }

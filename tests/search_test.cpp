@@ -297,3 +297,102 @@ TEST_F(Jump, the_question_on_a_terminal)
 }
 
 }  // namespace
+
+namespace {
+
+// The plain rule read naively, straight from its definition.
+bool naive_plain(const std::string& line, const std::string& text, bool anchored)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const int length = static_cast<int>(line.size()), n = static_cast<int>(text.size());
+    for (int p = 0; p + n <= length; ++p) {
+        bool equal = true;
+        for (int i = 0; i < n && equal; ++i) equal = fold(line[p + i]) == fold(text[i]);
+        if (!equal) continue;
+        if (line.find('\\', p + n) != std::string::npos) continue;
+        if (anchored && p > 0 && line.substr(1, p).find('\\') != std::string::npos) continue;
+        return true;
+    }
+    return false;
+}
+
+// The wildcard rule read naively: each piece at its leftmost place after the last.
+bool naive_wildcard(const std::string& line, const std::string& text, bool anchored)
+{
+    auto folded = [](std::string t) {
+        for (char& c : t) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return t;
+    };
+    const std::string l = folded(line);
+    std::size_t pos = 0, start = 0;
+    for (std::size_t at = 0, k = 0;; ++k) {
+        std::size_t end = text.find('.', at);
+        std::string piece = folded(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (piece.empty()) break;
+        std::size_t found = l.find(piece, pos);
+        if (found == std::string::npos) return false;
+        if (k == 0) start = found;
+        pos = found + piece.size();
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return !anchored || start == 0 || line.substr(1, start).find('\\') == std::string::npos;
+}
+
+TEST(Matcher, plain_matching_agrees_with_a_naive_reading_on_generated_lines)
+{
+    // A small alphabet makes matches, near misses and backslashes frequent;
+    // lines up to 90 characters cross the matcher's sixteen-byte windows.
+    const char alphabet[] = "abAB\\x";
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    int agreements = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = "\\";
+        for (unsigned i = next(90); i > 0; --i) line += alphabet[next(6)];
+        std::string text;
+        for (unsigned i = next(5); i > 0; --i) text += alphabet[next(5)];  // no backslash in most texts
+        const std::string typed = (next(3) == 0 ? "/" : "") + text;
+        PreparedSearch search;
+        prepare_search(typed.c_str(), &search);
+        const bool fast = plain_line_matches(line.c_str(), static_cast<int>(line.size()), search);
+        release_search(&search);
+        // A leading slash or backslash is the anchor, not part of the text.
+        const bool anchored = !typed.empty() && (typed[0] == '/' || typed[0] == '\\');
+        ASSERT_EQ(fast, naive_plain(line, anchored ? typed.substr(1) : typed, anchored))
+            << "line '" << line << "' typed '" << typed << "'";
+        ++agreements;
+    }
+    EXPECT_EQ(agreements, 20000);
+}
+
+TEST(Matcher, wildcard_matching_agrees_with_a_naive_reading_on_generated_lines)
+{
+    const char alphabet[] = "abAB\\x.";
+    unsigned seed = 777;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = "\\";
+        for (unsigned i = next(90); i > 0; --i) line += alphabet[next(6)];
+        std::string text = "a.";  // short pieces only: the naive reading knows no 31-character limit
+        for (unsigned i = next(6); i > 0; --i) text += alphabet[1 + next(6)];
+        if (next(2)) text = text.substr(2) + ".";
+        const std::string typed = (next(3) == 0 ? "/" : "") + text;
+        PreparedSearch search;
+        prepare_search(typed.c_str(), &search);
+        ASSERT_TRUE(search.wildcard);
+        const bool fast = wildcard_line_matches(line.c_str(), static_cast<int>(line.size()), search);
+        release_search(&search);
+        const bool anchored = typed[0] == '/' || typed[0] == '\\';
+        ASSERT_EQ(fast, naive_wildcard(line, anchored ? typed.substr(1) : typed, anchored))
+            << "line '" << line << "' typed '" << typed << "'";
+    }
+}
+
+}  // namespace
