@@ -93,7 +93,8 @@ bool plain_line_matches(const char* line, int length, const PreparedSearch& s)
     // The match must reach past the line's last backslash, into its last name.
     const char* last = find_last_char(line, static_cast<std::size_t>(length), '\\');
     const int last_backslash = last ? static_cast<int>(last - line) : -1;
-    int from = last_backslash - n + 1;
+    // A text without a backslash can only lie wholly inside the last name.
+    int from = s.backslash ? last_backslash - n + 1 : last_backslash + 1;
     if (from < 0) from = 0;
     int to = length - n;
     // Anchored: a match after position 0 must begin inside the top-level name.

@@ -18,6 +18,7 @@ struct PreparedSearch {
     char* working;                // the text with slashes made backslashes, the anchor removed, folded
     int n;                        // length of working
     bool wildcard;                // the text held a period
+    bool backslash;               // the working copy holds a backslash (it may then span names)
     char* segments[segment_count];       // wildcard mode only: the pieces between periods
     int segment_lengths[segment_count];
 };

@@ -54,6 +54,7 @@ void prepare_search(const char* text, PreparedSearch* s)
         std::memmove(s->working, s->working + 1, static_cast<std::size_t>(s->n));
         --s->n;
     }
+    s->backslash = std::strchr(s->working, '\\') != nullptr;
     for (char*& segment : s->segments) segment = nullptr;
     if (s->wildcard) split_segments(s);
     // Matching folds both sides; the text is folded once here instead of per line.
