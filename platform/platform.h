@@ -157,8 +157,9 @@ bool get_current_directory(int drive, char* out, std::size_t size);
 // True when the working directory given to load_drive_map lay inside a drive.
 bool started_on_a_drive();
 
-// The absolute path of the running program's own file.
-bool own_program_path(char* out, std::size_t size);
+// The absolute path of the running program's own file; argv0 is the name it
+// was started by, for systems that cannot tell otherwise.
+bool own_program_path(const char* argv0, char* out, std::size_t size);
 
 // The host path of the process's working directory.
 bool host_working_directory(char* out, std::size_t size);

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         const char* name = "kaz";
         if (argc == 5 && std::strcmp(argv[3], "--cmd") == 0) name = argv[4];
         else if (argc != 3) return std::fputs(usage, stderr), 2;
-        if (!own_program_path(own, sizeof own)) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
+        if (!own_program_path(argv[0], own, sizeof own)) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
         if (!print_init(argv[2], name, tool_beside(own).c_str(), own)) return std::fputs(usage, stderr), 2;
         return 0;
     }

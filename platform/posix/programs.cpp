@@ -4,18 +4,41 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <sys/wait.h>
 
 #include "platform/platform.h"
 
-bool own_program_path(char* out, std::size_t size)
+namespace {
+
+bool copy_if_fits(const std::string& path, char* out, std::size_t size)
+{
+    if (path.size() >= size) return false;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+bool own_program_path(const char* argv0, char* out, std::size_t size)
 {
     char real[PATH_MAX];
-    if (!realpath("/proc/self/exe", real)) return false;
-    if (std::strlen(real) >= size) return false;
-    std::strcpy(out, real);
-    return true;
+    if (realpath("/proc/self/exe", real)) return copy_if_fits(real, out, size);
+    // Without /proc: the name it was started by, found as the shell found it.
+    if (std::strchr(argv0, '/')) return realpath(argv0, real) && copy_if_fits(real, out, size);
+    const char* path = std::getenv("PATH");
+    std::string directories = path ? path : "";
+    std::size_t at = 0;
+    while (at <= directories.size()) {
+        std::size_t end = directories.find(':', at);
+        if (end == std::string::npos) end = directories.size();
+        std::string candidate = directories.substr(at, end - at);
+        candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + argv0;
+        if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), real)) return copy_if_fits(real, out, size);
+        at = end + 1;
+    }
+    return false;
 }
 
 int run_and_wait(char* const argv[])
