@@ -6,11 +6,12 @@
 #include "driver/run_state.h"
 #include "platform/fatal.h"
 #include "platform/platform.h"
+#include "search/search.h"
 
 int handle_not_found(const char* argument)
 {
     ++run.failure_count;
-    const bool drive_prefixed = argument[0] && argument[1] == '.';
+    const bool drive_prefixed = is_drive_prefixed(argument);
     char* shown = static_cast<char*>(checked_alloc(kaz_path_size));
     std::snprintf(shown, kaz_path_size, "%s", drive_prefixed ? argument + 2 : argument);
     if (run.failure_count > 1 || run.compiled_flag) {

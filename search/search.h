@@ -42,6 +42,10 @@ void scan_list(const char* list_name, const PreparedSearch& search, char* line, 
 // and appends the commands. Returns 1 when found, 0 when nothing matched.
 int search_list(const char* list_name, const char* text);
 
+// True for the drive-prefixed form: any argument whose second character is a
+// period ("d.games", "d.") names a drive by its first character.
+bool is_drive_prefixed(const char* argument);
+
 // The search handler of an argument: "d.text" searches drive D's list.
 // Returns 1 when the shell will be moved, else what not-found recovery gives.
 int search_argument(const char* argument);

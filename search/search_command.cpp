@@ -79,11 +79,13 @@ int search_list(const char* list_name, const char* text)
     return search_list_once(list_name, text, true);
 }
 
+bool is_drive_prefixed(const char* argument) { return argument[0] && argument[1] == '.'; }
+
 int search_argument(const char* argument)
 {
     const char* text = argument;
     char* list_name = nullptr;
-    if (argument[0] && argument[1] == '.') {
+    if (is_drive_prefixed(argument)) {
         const char letter = upper_letter(argument[0]);
         text = argument + 2;
         if (!*text) {

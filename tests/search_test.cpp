@@ -339,59 +339,65 @@ bool naive_wildcard(const std::string& line, const std::string& text, bool ancho
     return !anchored || start == 0 || line.substr(1, start).find('\\') == std::string::npos;
 }
 
-TEST(Matcher, plain_matching_agrees_with_a_naive_reading_on_generated_lines)
-{
-    // A small alphabet makes matches, near misses and backslashes frequent;
-    // lines up to 90 characters cross the matcher's sixteen-byte windows.
-    const char alphabet[] = "abAB\\x";
-    unsigned seed = 12345;
-    auto next = [&seed](unsigned range) {
+// Reproducible random lines over a small alphabet: matches, near misses and
+// backslashes are frequent, and lines up to 90 characters cross the
+// matcher's sixteen-byte windows.
+struct Generator {
+    unsigned seed;
+    unsigned next(unsigned range)
+    {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % range;
-    };
-    int agreements = 0;
-    for (int round = 0; round < 20000; ++round) {
-        std::string line = "\\";
-        for (unsigned i = next(90); i > 0; --i) line += alphabet[next(6)];
-        std::string text;
-        for (unsigned i = next(5); i > 0; --i) text += alphabet[next(5)];  // no backslash in most texts
-        const std::string typed = (next(3) == 0 ? "/" : "") + text;
-        PreparedSearch search;
-        prepare_search(typed.c_str(), &search);
-        const bool fast = plain_line_matches(line.c_str(), static_cast<int>(line.size()), search);
-        release_search(&search);
-        // A leading slash or backslash is the anchor, not part of the text.
-        const bool anchored = !typed.empty() && (typed[0] == '/' || typed[0] == '\\');
-        ASSERT_EQ(fast, naive_plain(line, anchored ? typed.substr(1) : typed, anchored))
-            << "line '" << line << "' typed '" << typed << "'";
-        ++agreements;
     }
-    EXPECT_EQ(agreements, 20000);
+    std::string line()
+    {
+        std::string text = "\\";
+        for (unsigned i = next(90); i > 0; --i) text += "abAB\\x"[next(6)];
+        return text;
+    }
+};
+
+// The fast matcher's verdict for a text as the user would type it.
+bool fast_match(const std::string& line, const std::string& typed)
+{
+    PreparedSearch search;
+    prepare_search(typed.c_str(), &search);
+    const int length = static_cast<int>(line.size());
+    const bool match = search.wildcard ? wildcard_line_matches(line.c_str(), length, search)
+                                       : plain_line_matches(line.c_str(), length, search);
+    release_search(&search);
+    return match;
+}
+
+// A leading slash or backslash is the anchor, not part of the text.
+bool anchored(const std::string& typed) { return !typed.empty() && (typed[0] == '/' || typed[0] == '\\'); }
+
+TEST(Matcher, plain_matching_agrees_with_a_naive_reading_on_generated_lines)
+{
+    Generator random{12345};
+    for (int round = 0; round < 20000; ++round) {
+        const std::string line = random.line();
+        std::string text = random.next(3) == 0 ? "/" : "";
+        for (unsigned i = random.next(5); i > 0; --i) text += "abAB\\"[random.next(5)];
+        ASSERT_EQ(fast_match(line, text), naive_plain(line, anchored(text) ? text.substr(1) : text, anchored(text)))
+            << "line '" << line << "' typed '" << text << "'";
+    }
 }
 
 TEST(Matcher, wildcard_matching_agrees_with_a_naive_reading_on_generated_lines)
 {
-    const char alphabet[] = "abAB\\x.";
-    unsigned seed = 777;
-    auto next = [&seed](unsigned range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    };
+    Generator random{777};
     for (int round = 0; round < 20000; ++round) {
-        std::string line = "\\";
-        for (unsigned i = next(90); i > 0; --i) line += alphabet[next(6)];
+        const std::string line = random.line();
         std::string text = "a.";  // short pieces only: the naive reading knows no 31-character limit
-        for (unsigned i = next(6); i > 0; --i) text += alphabet[1 + next(6)];
-        if (next(2)) text = text.substr(2) + ".";
-        const std::string typed = (next(3) == 0 ? "/" : "") + text;
-        PreparedSearch search;
-        prepare_search(typed.c_str(), &search);
-        ASSERT_TRUE(search.wildcard);
-        const bool fast = wildcard_line_matches(line.c_str(), static_cast<int>(line.size()), search);
-        release_search(&search);
-        const bool anchored = typed[0] == '/' || typed[0] == '\\';
-        ASSERT_EQ(fast, naive_wildcard(line, anchored ? typed.substr(1) : typed, anchored))
-            << "line '" << line << "' typed '" << typed << "'";
+        for (unsigned i = random.next(6); i > 0; --i) text += "bAB\\x."[random.next(6)];
+        if (random.next(2)) {
+            text.erase(0, 2);
+            text.push_back('.');
+        }
+        if (random.next(3) == 0) text = "/" + text;
+        ASSERT_EQ(fast_match(line, text), naive_wildcard(line, anchored(text) ? text.substr(1) : text, anchored(text)))
+            << "line '" << line << "' typed '" << text << "'";
     }
 }
 
