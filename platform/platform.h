@@ -120,16 +120,14 @@ long long text_tell(TextStream* stream);
 bool text_truncate(TextStream* stream, long long size);
 
 // Writes what is pending and closes. False when any write or the close
-// failed, so a full disk is never reported as success.
+// failed, so a full disk is never reported as success. A stream from
+// text_create_beside is removed instead of published.
 bool text_close(TextStream* stream);
 
 // For a stream from text_create_beside: closes it and, only when every write
 // succeeded, renames it over path in one step. On failure path is untouched
 // and the temporary file is removed.
 bool text_publish(TextStream* stream, const char* path);
-
-// Closes and removes a stream from text_create_beside.
-void text_discard(TextStream* stream);
 
 // ---- Memory ---------------------------------------------------------------
 // The last occurrence of c in the size bytes at text, or nullptr (memrchr

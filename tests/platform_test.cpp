@@ -241,7 +241,7 @@ TEST_F(Drives, a_temporary_stream_replaces_its_file_only_when_published)
     write_file(f.c + "/dir.lst", "old\r\n");
     TextStream* discarded = text_create_beside("\\dir.lst");
     text_write(discarded, "half");
-    text_discard(discarded);
+    text_close(discarded);  // closing without publishing removes it
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "old\r\n");
     TextStream* fresh = text_create_beside("\\dir.lst");
     text_write(fresh, "new\n");

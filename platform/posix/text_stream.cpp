@@ -263,12 +263,8 @@ bool text_write(TextStream* s, const char* text)
 
 bool text_put_char(TextStream* s, char c)
 {
-    char text[2] = {c, '\0'};
-    if (c == '\0') {
-        start_writing(s);
-        return put_bytes(s, text, 1);
-    }
-    return text_write(s, text);
+    start_writing(s);
+    return c == '\n' ? put_bytes(s, "\r\n", 2) : put_bytes(s, &c, 1);
 }
 
 long long text_seek_end(TextStream* s)
@@ -317,10 +313,4 @@ bool text_publish(TextStream* s, const char* path)
     forget_temp_file(s->temp_path);
     free_stream(s);
     return sound;
-}
-
-void text_discard(TextStream* s)
-{
-    s->failed = true;
-    text_close(s);
 }

@@ -101,11 +101,3 @@ bool text_publish(TextStream* s, const char* path)
     delete s;
     return sound;
 }
-
-void text_discard(TextStream* s)
-{
-    finish(s);
-    DeleteFileA(s->temp_path);
-    forget_temp_file(s->temp_path);
-    delete s;
-}
