@@ -47,7 +47,7 @@ void leave_key_mode()
     tty_fd = -1;
 }
 
-// Holds single-key mode for its lifetime.
+// Holds single-key mode until the key has been read.
 struct KeyMode {
     bool ok = enter_key_mode();
     ~KeyMode() { leave_key_mode(); }
@@ -88,8 +88,11 @@ void restore_terminal()
 
 bool key_waiting()
 {
-    KeyMode mode;
-    return mode.ok && byte_arrives(0);
+    const bool held = tty_fd >= 0;  // a hold from discard_waiting_keys stays
+    if (!enter_key_mode()) return false;
+    const bool waiting = byte_arrives(0);
+    if (!held) leave_key_mode();
+    return waiting;
 }
 
 void discard_waiting_keys()
