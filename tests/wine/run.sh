@@ -76,6 +76,21 @@ case "$attrib" in
   *H*'d:\dir.lst') passed=$((passed + 1)); echo "ok   attrib ($attrib)" ;;
   *) failures=$((failures + 1)); echo "FAIL attrib: $attrib" ;;
 esac
+# The question answered by a key on Wine's console, which needs a terminal:
+# script(1) gives cmd.exe one. A key sent before the question is discarded by
+# the tool, so y is sent every second until the run is over.
+if command -v script > /dev/null; then
+  mkdir -p "$d/Asked"
+  printf '@echo off\r\nd:\r\ncd \\\r\ncall t:\\kaz.cmd asked\r\necho status %%errorlevel%%\r\ncd\r\n' > "$base/tools/question.bat"
+  asked=$(cd "$base" && { for _ in $(seq 30); do sleep 1; printf y; done; } |
+          timeout 60 script -qfc "'$wine' cmd /c 't:\question.bat'" /dev/null 2>&1 |
+          sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r ')
+  case "$asked" in
+    *"[Y/n]:Y"*KAZ:compilingdirectorylist*status1*'d:\Asked'*) passed=$((passed + 1)); echo "ok   question answered by a key" ;;
+    *) failures=$((failures + 1)); printf 'FAIL question answered by a key\n%s\n' "$asked" ;;
+  esac
+fi
+
 # kaz.cmd keeps its first line and holds only the lines of the last run.
 first=$(head -n 1 "$base/tools/kaz.cmd" | tr -d '\r')
 [ "$first" = '@"%~dp0kaz.exe" "%~f0" %*' ] && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAIL kaz.cmd first line: $first"; }
