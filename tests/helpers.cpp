@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -278,13 +279,19 @@ std::string find_as_list(const std::string& root)
 }
 
 PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                       const std::string& cwd, const std::string& program)
+                       const std::string& cwd, const std::string& program, const std::string& typed_ahead)
 {
-    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    // Keys typed before the program even starts wait in the terminal's input.
+    send(typed_ahead);
+    pid = fork();
     if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
+        close(master);
+        if (login_tty(slave) != 0 || chdir(cwd.c_str()) != 0) _exit(126);
         exec_program(program, args, env);
     }
+    close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 

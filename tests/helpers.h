@@ -74,8 +74,9 @@ struct PtyProcess {
     int master = -1;
     int pid = -1;
     std::string seen;
+    // typed_ahead is in the terminal's input before the program starts.
     PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-               const std::string& cwd, const std::string& program = KAZ_BINARY);
+               const std::string& cwd, const std::string& program = KAZ_BINARY, const std::string& typed_ahead = "");
     ~PtyProcess();
     void send(const std::string& keys);
     // Reads until text has appeared (true) or the timeout passed (false).

@@ -268,8 +268,8 @@ bool terminal_is_canonical_with_echo(int master)
 
 TEST_F(Keys, the_answer_is_not_echoed_and_a_key_typed_before_the_question_is_discarded)
 {
-    PtyProcess kaz({f.cmd, "zzz"}, f.env, f.c);
-    kaz.send("n");  // typed before the question appears: must not answer it
+    // n is typed before the tool starts: it must not answer the question.
+    PtyProcess kaz({f.cmd, "zzz"}, f.env, f.c, KAZ_BINARY, "n");
     ASSERT_TRUE(kaz.wait_for("KAZ: recompile and retry [Y/n]: "));
     kaz.send("y");
     ASSERT_TRUE(kaz.wait_for("KAZ: match not found"));
