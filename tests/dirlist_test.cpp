@@ -145,7 +145,10 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
     write_file(f.c + "/dir.lst", "\\OLD\r\n");
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         int pid = spawn_kaz({f.cmd, "-m"}, f.env, f.c);
-        while (stray_temporaries(f.c).empty()) usleep(200);
+        for (int waited = 0; stray_temporaries(f.c).empty(); waited += 200) {
+            ASSERT_LT(waited, 10000000) << "the compile never started its temporary list";
+            usleep(200);
+        }
         kill(pid, signal_number);
         EXPECT_EQ(wait_for_exit(pid), -signal_number);
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");

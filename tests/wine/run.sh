@@ -11,7 +11,7 @@ base=$(mktemp -d /tmp/kaz-wine.XXXXXX)
 trap 'rm -rf "$base"' EXIT
 export HOME="$base/home" WINEPREFIX="$base/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME"
-"$wine" wineboot -i > /dev/null 2>&1
+timeout 300 "$wine" wineboot -i > /dev/null 2>&1
 "$wine" wineserver -w > /dev/null 2>&1 || true
 
 d="$base/d"
@@ -43,7 +43,7 @@ ln -sfn "$base/tools" "$WINEPREFIX/dosdevices/t:"
   printf 'echo step attrib\r\nattrib d:\\dir.lst\r\n'
 } > "$base/tools/test.bat"
 
-output=$(cd "$base" && "$wine" cmd /c 't:\test.bat' 2>&1 | tr -d '\r')
+output=$(cd "$base" && timeout 300 "$wine" cmd /c 't:\test.bat' 2>&1 | tr -d '\r')
 failures=0
 passed=0
 # The lines that follow "step NAME" up to the next step.
