@@ -231,6 +231,17 @@ TEST_F(Drives, ctrl_z_ends_a_text_file_and_cr_lf_split_across_reads_is_one_break
     text_close(in);
     std::vector<std::string> expected = {"abc\n", "d"};
     EXPECT_EQ(lines, expected);
+
+    // A CR LF whose CR ends one filling of the stream's buffer and whose LF
+    // starts the next is still one line break.
+    write_file(f.c + "/t.txt", std::string(4095, 'a') + "\r\nb\r\n");
+    in = text_open("\\t.txt", "rt");
+    std::vector<char> big(8192);
+    ASSERT_EQ(text_read_line(in, big.data(), big.size()), 4096u);
+    EXPECT_EQ(std::string(big.data()), std::string(4095, 'a') + "\n");
+    ASSERT_EQ(text_read_line(in, big.data(), big.size()), 2u);
+    EXPECT_STREQ(big.data(), "b\n");
+    text_close(in);
     EXPECT_EQ(text_open("\\none.txt", "rt"), nullptr);
     EXPECT_EQ(text_open("\\none.txt", "r+t"), nullptr);
 }
