@@ -12,14 +12,22 @@ mkdir -p "$work/root" "$work/small"
 [ -f "$work/root/dir.lst" ] || python3 "$here/generate.py" list "$work/root/dir.lst" "$count" 2
 [ -f "$work/small/dir.lst" ] || python3 "$here/generate.py" list "$work/small/dir.lst" 10000 2
 # A text that matches only near the end of the list: the last name of a line late in it.
-text=$(tail -n 3 "$work/root/dir.lst" | head -n 1 | tr -d '\r' | sed 's/.*\\//' | tr 'a-z' 'A-Z')
-mkdir -p "$work/root$(tail -n 3 "$work/root/dir.lst" | head -n 1 | tr -d '\r' | tr '\\' '/')"
+target=$(tail -n 3 "$work/root/dir.lst" | head -n 1 | tr -d '\r')
+text=$(printf '%s' "$target" | sed 's/.*\\//' | tr 'a-z' 'A-Z')
+mkdir -p "$work/root$(printf '%s' "$target" | tr '\\' '/')"
 printf 'start\r\n' > "$work/cmd"
 export KAZ_DRIVES="C=$work/root:S=$work/small" HOME="$work"
 echo "search text: $text"
+# The search must choose that line: a stale choice would recompile the list
+# from the (almost empty) tree and spoil every later round.
+"$kaz" "$work/cmd" "$text" > /dev/null || true  # status 1 means found
+chosen=$(tail -n 1 "$work/cmd" | tr -d '\r')
+case "$chosen" in
+  "@CD $target"|"@CD \"$target\"") ;;
+  *) echo "the search chose '$chosen', not '$target': pick another seed" >&2; exit 1 ;;
+esac
 python3 "$here/measure.py" "$runs" \
   "grep=grep -i -F -c '$text' '$work/root/dir.lst' > '$work/grep.out'" \
   "kaz=$kaz '$work/cmd' '$text' > '$work/kaz.out'" \
   "cat=cat '$work/root/dir.lst' > '$work/cat.out'" \
   "kaz-10k=$kaz '$work/cmd' 's.$text' > '$work/kaz-small.out'"
-tail -n 1 "$work/cmd"
