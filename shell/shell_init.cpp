@@ -36,7 +36,9 @@ std::string fish_quoted(const std::string& text)
 // The command file's first line names what started the tool; it is never run.
 constexpr const char* first_line = "@kaz %0 %*";
 
-void print_posix(const std::string& name, const std::string& kaz, const std::string& kaz_shell)
+// bash and zsh reach their own cd past any alias or function of the user's
+// through builtin; a plain POSIX sh has no builtin, and cd is special there.
+void print_posix(const std::string& name, const std::string& kaz, const std::string& kaz_shell, const char* cd)
 {
     std::printf(
         "%s() {\n"
@@ -47,12 +49,12 @@ void print_posix(const std::string& name, const std::string& kaz, const std::str
         "    __kaz_dir=$(%s run \"$__kaz_file\")\n"
         "    command rm -f -- \"$__kaz_file\"\n"
         "    if [ -n \"$__kaz_dir\" ]; then\n"
-        "        cd -- \"$__kaz_dir\" || __kaz_status=$?\n"
+        "        %s -- \"$__kaz_dir\" || __kaz_status=$?\n"
         "    fi\n"
         "    unset __kaz_file __kaz_dir\n"
         "    return \"$__kaz_status\"\n"
         "}\n",
-        name.c_str(), first_line, sh_quoted(kaz_shell).c_str(), sh_quoted(kaz).c_str(), sh_quoted(kaz_shell).c_str());
+        name.c_str(), first_line, sh_quoted(kaz_shell).c_str(), sh_quoted(kaz).c_str(), sh_quoted(kaz_shell).c_str(), cd);
 }
 
 void print_fish(const std::string& name, const std::string& kaz, const std::string& kaz_shell)
@@ -84,8 +86,12 @@ bool print_init(const char* shell, const char* function_name, const char* kaz_pa
         print_fish(function_name, kaz_path, kaz_shell_path);
         return true;
     }
-    if (std::strcmp(shell, "bash") == 0 || std::strcmp(shell, "zsh") == 0 || std::strcmp(shell, "sh") == 0) {
-        print_posix(function_name, kaz_path, kaz_shell_path);
+    if (std::strcmp(shell, "bash") == 0 || std::strcmp(shell, "zsh") == 0) {
+        print_posix(function_name, kaz_path, kaz_shell_path, "builtin cd");
+        return true;
+    }
+    if (std::strcmp(shell, "sh") == 0) {
+        print_posix(function_name, kaz_path, kaz_shell_path, "cd");
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 # Builds its own drive map and home in a temporary folder; never touches the
 # real home directory.
 kaz_shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+shell_name=${2:-sh}
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-shell-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
@@ -20,7 +21,7 @@ check() {  # check WHAT EXPECTED ACTUAL
     fi
 }
 
-eval "$("$kaz_shell" init sh)"
+eval "$("$kaz_shell" init "$shell_name")"
 cd "$base/c" || exit 1
 
 kaz -m > /dev/null;          check "-m status" 0 "$?";        check "-m stays" "$base/c" "$PWD"
@@ -41,7 +42,7 @@ kaz zzz > /dev/null;         check "not found status" 0 "$?"; check "not found s
 check "command files removed" "" "$(ls -A "$base/tmp")"
 
 # Another function name.
-eval "$("$kaz_shell" init sh --cmd jump)"
+eval "$("$kaz_shell" init "$shell_name" --cmd jump)"
 jump games;                  check "--cmd jump" "$base/c/Games" "$PWD"
 
 echo "$passed passed, $failures failed"
