@@ -264,14 +264,10 @@ bool change_directory(const char* path)
     if (where.drive == current_drive) {
         if (chdir(where.host) != 0) return false;
     } else {
-        // Another drive: prove the directory can be entered, then come back.
-        int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        bool entered = chdir(where.host) == 0;
-        if (here >= 0) {
-            if (fchdir(here) != 0) { /* the working directory vanished; nothing to restore */ }
-            close(here);
-        }
-        if (!entered) return false;
+        // Another drive: the process stays where it is; the directory must
+        // exist and be searchable, which is what entering it needs.
+        struct stat info;
+        if (stat(where.host, &info) != 0 || !S_ISDIR(info.st_mode) || access(where.host, X_OK) != 0) return false;
     }
     drives[where.drive].cwd = where.drive_path;
     return true;
