@@ -16,6 +16,11 @@ namespace {
     std::exit(0);
 }
 
+bool directory_line_needs_quotes(const char* path)
+{
+    return std::strpbrk(path, " \t&|<>^();,=!%") != nullptr;
+}
+
 }  // namespace
 
 void reset_command_file()
@@ -62,11 +67,6 @@ void append_drive_line(char letter)
     char line[] = "@ :";
     line[1] = upper_letter(letter);
     append_command(line);
-}
-
-bool directory_line_needs_quotes(const char* path)
-{
-    return std::strpbrk(path, " \t&|<>^();,=!%") != nullptr;
 }
 
 void append_directory_line(const char* path)

@@ -21,6 +21,3 @@ void append_drive_line(char letter);
 // & | < > ^ ( ) ; , = ! or %) is written in double quotes, with every %
 // doubled, so that it reaches the interpreter's CD intact and runs nothing.
 void append_directory_line(const char* path);
-
-// True when the directory line of this path is written in quotes.
-bool directory_line_needs_quotes(const char* path);

@@ -305,5 +305,8 @@ bool started_on_a_drive() { return start_inside_a_drive; }
 
 bool host_working_directory(char* out, std::size_t size)
 {
-    return getcwd(out, size) != nullptr;
+    const std::string here = working_directory();
+    if (here.empty() || here.size() >= size) return false;
+    std::memcpy(out, here.c_str(), here.size() + 1);
+    return true;
 }
