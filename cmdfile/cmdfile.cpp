@@ -1,90 +1,75 @@
 #include "cmdfile/cmdfile.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
-#include "driver/run_state.h"
-#include "platform/fatal.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/limits.h"
 
 namespace {
 
-[[noreturn]] void end_run(const char* format)
+Outcome refused(const char* format, const CommandFile& file)
 {
-    std::printf(format, run.command_path);
-    std::exit(0);
+    return Outcome::ended(formatted(format, shown(file.path).c_str()));
 }
 
-bool directory_line_needs_quotes(const char* path)
+Outcome unwritable(const CommandFile& file) { return refused("KAZ: couldn't write .CMD file '%s'\n", file); }
+
+struct FirstLine {
+    long long length = 0;  // bytes kept, its line break included
+    bool has_break = false;
+};
+
+// The first line as raw bytes: whatever it holds (a Ctrl-Z, a lone CR) is
+// kept, up to the line feed that ends it.
+std::optional<FirstLine> read_first_line(File& file)
 {
-    return std::strpbrk(path, " \t&|<>^();,=!%") != nullptr;
+    std::string head(kaz_path_size, '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        std::optional<std::size_t> got = file.read(std::span<char>(head.data() + filled, head.size() - filled));
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        filled += *got;
+    }
+    const std::size_t newline = std::string_view(head.data(), filled).find('\n');
+    if (newline != std::string_view::npos) return FirstLine{static_cast<long long>(newline) + 1, true};
+    return FirstLine{static_cast<long long>(filled), false};
 }
 
 }  // namespace
 
-void reset_command_file()
+std::optional<Outcome> reset_command_file(const CommandFile& file)
 {
-    TextStream* file = text_open(run.command_path, "rt");
-    if (!file) end_run("KAZ: couldn't open .CMD file '%s'\n");
-    char* first_line = static_cast<char*>(checked_alloc(kaz_path_size));
-    std::size_t length = text_read_line(file, first_line, kaz_path_size);
-    text_close(file);
-    if (length == 0) end_run("KAZ: .CMD file '%s' is empty\n");
-    bool has_break = first_line[length - 1] == '\n';
-    if (!has_break && length == kaz_path_size - 1) end_run("KAZ: first line of .CMD file '%s' is too long\n");
+    std::optional<FirstLine> first;
+    {
+        std::optional<File> reading = File::open(file.path, File::Access::read);
+        if (!reading || !(first = read_first_line(*reading))) return refused("KAZ: couldn't open .CMD file '%s'\n", file);
+    }
+    if (first->length == 0) return refused("KAZ: .CMD file '%s' is empty\n", file);
+    if (!first->has_break && first->length >= static_cast<long long>(kaz_path_size) - 1)
+        return refused("KAZ: first line of .CMD file '%s' is too long\n", file);
 
-    // Cut the file in place just after its first line, rather than emptying
-    // it and writing the line again: at no moment is the line off the disk.
-    file = text_open(run.command_path, "r+t");
-    if (!file) end_run("KAZ: couldn't write .CMD file '%s'\n");
-    text_read_line(file, first_line, kaz_path_size);
-    checked_free(&first_line);
-    bool sound = text_truncate(file, text_tell(file));
+    // Cut in place just after the first line, rather than emptied and
+    // written again: at no moment is the line off the disk.
+    std::optional<File> writing = File::open(file.path, File::Access::read_write);
+    if (!writing) return unwritable(file);
+    bool written = writing->truncate(first->length);
     // A first line without its break would swallow the first appended line.
-    if (sound && !has_break) sound = text_write(file, "\n");
-    if (!text_close(file) || !sound) end_run("KAZ: couldn't write .CMD file '%s'\n");
+    if (written && !first->has_break) written = writing->seek_end().has_value() && writing->write("\r\n");
+    if (!writing->close() || !written) return unwritable(file);
+    return std::nullopt;
 }
 
-void append_command(const char* text)
+std::optional<Outcome> append_command(const CommandFile& file, std::string_view text)
 {
-    TextStream* file = text_open(run.command_path, "r+t");
-    if (!file) end_run("KAZ: couldn't write .CMD file '%s'\n");
-    long long end = text_seek_end(file);
-    bool sound = end >= 0 && text_write(file, text) && text_write(file, "\n");
-    if (!text_close(file) || !sound) {
-        // Never leave half a command for the shell to run.
-        if (end >= 0 && (file = text_open(run.command_path, "r+t"))) {
-            text_truncate(file, end);
-            text_close(file);
-        }
-        end_run("KAZ: couldn't write .CMD file '%s'\n");
-    }
-}
-
-void append_drive_line(char letter)
-{
-    char line[] = "@ :";
-    line[1] = upper_letter(letter);
-    append_command(line);
-}
-
-void append_directory_line(const char* path)
-{
-    // Room for every character doubled, the quotes and the prefix.
-    const std::size_t size = 2 * std::strlen(path) + 8;
-    char* line = static_cast<char*>(checked_alloc(size));
-    if (!directory_line_needs_quotes(path)) {
-        std::snprintf(line, size, "@CD %s", path);
-    } else {
-        char* out = line + std::snprintf(line, size, "@CD \"");
-        for (const char* c = path; *c; ++c) {
-            if (*c == '%') *out++ = '%';
-            *out++ = *c;
-        }
-        *out++ = '"';
-        *out = '\0';
-    }
-    append_command(line);
-    checked_free(&line);
+    std::optional<File> writing = File::open(file.path, File::Access::read_write);
+    if (!writing) return unwritable(file);
+    const std::optional<long long> end = writing->seek_end();
+    std::string line(text);
+    line += "\r\n";
+    const bool written = end && writing->write(line);
+    if (written && writing->close()) return std::nullopt;
+    // Never leave half a command for the shell to run.
+    if (end && (writing = File::open(file.path, File::Access::read_write))) writing->truncate(*end);
+    return unwritable(file);
 }

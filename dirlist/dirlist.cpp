@@ -1,113 +1,173 @@
 #include "dirlist/dirlist.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "driver/run_state.h"
-#include "platform/fatal.h"
-#include "platform/platform.h"
+#include "platform/attributes.h"
+#include "platform/directory.h"
+#include "platform/limits.h"
+#include "platform/process.h"
 
 namespace {
 
 // Larger than the 4096 bytes a list needs at least: fewer writes on big drives.
 constexpr std::size_t list_buffer_size = 64 * 1024;
-constexpr char pattern_suffix[] = "\\*.*";
-constexpr std::size_t pattern_length = sizeof pattern_suffix - 1;
+// A directory's own walk once appended "\*.*" to its path; a path keeps
+// room for it, so lists stay readable where that limit holds.
+constexpr std::size_t pattern_length = 4;
 
-void report_unwritable(const char* list_name)
+// One level of the walk: the subdirectories of one directory, and how far
+// the walk has come through them.
+struct Level {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+    std::size_t path_length = 0;
+};
+
+// Lists a directory into a new level; a .hidden that cannot be read leaves
+// all its subdirectories out rather than let a hidden one in.
+void open_level(DirectoryReader& reader, std::string_view path, Level& level, int& left_out)
 {
-    char host[kaz_path_size];
-    std::printf("KAZ: couldn't write directory list '%s'\n", make_host_path(list_name, host, sizeof host) ? host : list_name);
+    level.next = 0;
+    level.path_length = path.size();
+    if (reader.list(path, level.names) == DirectoryReader::Result::hidden_names_unknown) {
+        left_out += static_cast<int>(level.names.size());
+        level.names.clear();
+    }
+}
+
+struct Compile {
+    int drive;
+    std::string list;  // host path of the list
+};
+
+void tell_not_hidden(Session& session, const Compile& compile)
+{
+    if (session.told_list_not_hidden) return;
+    session.told_list_not_hidden = true;
+    const std::string folder = compile.list.substr(0, compile.list.find_last_of("/\\") + 1);
+    session.console.write(formatted("KAZ: couldn't hide directory list '%s': '%s.hidden' is not a file that can be read\n",
+                                    shown(compile.list).c_str(), shown(folder).c_str()));
+}
+
+void report_left_out(Session& session, int left_out)
+{
+    if (left_out == 1) session.console.write("KAZ: 1 directory left out\n");
+    if (left_out > 1) session.console.write(formatted("KAZ: %d directories left out\n", left_out));
 }
 
 // The walk goes to a private file beside the list, which replaces the list
 // only when it is complete; an interrupted or failed compile leaves the old
 // list as it was.
-void write_list(const char* list_name)
+void write_list(Session& session, const Compile& compile)
 {
-    run.left_out_count = 0;
-    run.list_stream = text_create_beside(list_name);
-    if (!run.list_stream) {
-        report_unwritable(list_name);
-        return;
-    }
-    text_set_buffer(run.list_stream, list_buffer_size);
-    char* path = static_cast<char*>(checked_alloc(kaz_path_size));
-    path[0] = '\0';
-    walk_directories(path);
-    checked_free(&path);
-    bool written;
-    {
+    std::optional<TempFile> temp = TempFile::create_beside(compile.list);
+    int left_out = 0;
+    bool written = false;
+    bool not_hidden = false;
+    if (temp) {
+        ListWriter writer(*temp);
+        DirectoryReader reader(session.drives, compile.drive);
+        PathBuffer path;
+        left_out = walk_directories(reader, writer, path);
+        written = writer.flush();
         SignalHold hold;
-        set_file_attributes(list_name, file_normal);
-        written = text_publish(run.list_stream, list_name);
-        set_file_attributes(list_name, file_hidden);
+        not_hidden = set_file_attributes(compile.list, file_normal) == AttributeChange::hidden_list_unreadable;
+        written = written && temp->publish(compile.list);
+        if (written && set_file_attributes(compile.list, file_hidden) == AttributeChange::hidden_list_unreadable)
+            not_hidden = true;
     }
-    run.list_stream = nullptr;
-    if (!written) report_unwritable(list_name);
-    if (run.left_out_count == 1) std::fputs("KAZ: 1 directory left out\n", stdout);
-    if (run.left_out_count > 1) std::printf("KAZ: %d directories left out\n", run.left_out_count);
+    if (!written) {
+        session.failed = true;
+        session.console.write(formatted("KAZ: couldn't write directory list '%s'\n", shown(compile.list).c_str()));
+    }
+    report_left_out(session, left_out);
+    if (written && not_hidden) tell_not_hidden(session, compile);
 }
 
 }  // namespace
 
-bool name_fits_list(const char* name)
+ListWriter::ListWriter(TempFile& file) : file_(file), buffer_(list_buffer_size) {}
+
+void ListWriter::write_line(std::string_view path)
 {
-    return !std::strpbrk(name, "\n\r\x1A\\");
+    if (length_ + path.size() + 2 > buffer_.size()) flush();
+    std::memcpy(buffer_.data() + length_, path.data(), path.size());
+    length_ += path.size();
+    buffer_.data()[length_++] = '\r';
+    buffer_.data()[length_++] = '\n';
 }
 
-void walk_directories(char* path)
+bool ListWriter::flush()
 {
-    const std::size_t length = std::strlen(path);
-    std::memcpy(path + length, pattern_suffix, pattern_length + 1);
-    DirEntry entry;
-    FindHandle* handle = find_first(path, file_directory, &entry);
-    path[length + 1] = '\0';
-    if (handle) {
-        do {
-            if (entry.name[0] == '.' || !(entry.attributes & file_directory)) continue;
-            std::size_t name_length = std::strlen(entry.name);
-            // The path must leave room for the pattern its own walk appends.
-            if (!name_fits_list(entry.name) || length + 1 + name_length + pattern_length >= kaz_path_size) {
-                ++run.left_out_count;
-                continue;
-            }
-            std::memcpy(path + length + 1, entry.name, name_length + 1);
-            text_write(run.list_stream, path);
-            text_put_char(run.list_stream, '\n');
-            walk_directories(path);
-            path[length + 1] = '\0';
-        } while (find_next(handle, &entry));
+    const bool written = file_.write(std::string_view(buffer_.data(), length_));
+    length_ = 0;
+    return written;
+}
+
+PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}
+
+bool PathBuffer::push(std::string_view name)
+{
+    // The path must leave room for what a directory's own walk appends.
+    if (length_ + 1 + name.size() + pattern_length >= buffer_.size()) return false;
+    buffer_.data()[length_] = '\\';
+    std::memcpy(buffer_.data() + length_ + 1, name.data(), name.size());
+    length_ += 1 + name.size();
+    return true;
+}
+
+bool name_fits_list(std::string_view name) { return name.find_first_of(names_a_list_cannot_carry) == std::string_view::npos; }
+
+int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
+{
+    int left_out = 0;
+    const std::size_t start_length = path.length();
+    // The walk keeps its own stack of levels, so a deep tree costs heap, not
+    // the call stack; levels are reused as the walk goes up and down.
+    std::vector<Level> levels(1);
+    std::size_t depth = 0;
+    open_level(reader, path.view(), levels[0], left_out);
+    for (;;) {
+        Level& level = levels[depth];
+        if (level.next == level.names.size()) {
+            if (depth == 0) break;
+            --depth;
+            path.cut(levels[depth].path_length);
+            continue;
+        }
+        const std::string& name = level.names[level.next++];
+        if (name[0] == '.') continue;
+        path.cut(level.path_length);
+        if (!name_fits_list(name) || !path.push(name)) {
+            ++left_out;
+            continue;
+        }
+        writer.write_line(path.view());
+        if (++depth == levels.size()) levels.emplace_back();
+        open_level(reader, path.view(), levels[depth], left_out);
     }
-    path[length] = '\0';
+    path.cut(start_length);
+    return left_out;
 }
 
-int compile_list(char drive)
+Outcome compile_list(Session& session, char drive)
 {
+    DriveMap& drives = session.drives;
     if (drive == 0) {
-        run.compiled_flag = 1;
-        std::fputs("KAZ: compiling directory list\n", stdout);
-        write_list("\\dir.lst");
-        return 0;
+        session.compiled_flag = true;
+        session.console.write("KAZ: compiling directory list\n");
+        write_list(session, {drives.current(), drives.host_path(drives.current(), "\\dir.lst")});
+        return Outcome::done();
     }
-    const int remembered = get_current_drive();
+    const int remembered = drives.current();
     const char letter = upper_letter(drive);
-    set_current_drive(drive_number(letter));
-    if (get_current_drive() != drive_number(letter)) {
-        std::printf("KAZ: invalid drive specification (%c:)\n", letter);
-        std::exit(0);
-    }
-    run.compiled_flag = 1;
-    std::printf("KAZ: compiling directory list for %c:\n", letter);
-    char list_name[] = "?:\\dir.lst";
-    list_name[0] = drive;
-    write_list(list_name);
-    set_current_drive(remembered);
-    return 0;
-}
-
-int compile_switch(const char* argument)
-{
-    return compile_list(argument[2]);
+    const int number = drive_number(letter);
+    if (!select_drive(drives, number)) return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", letter));
+    session.compiled_flag = true;
+    session.console.write(formatted("KAZ: compiling directory list for %c:\n", letter));
+    write_list(session, {number, drives.host_path(number, "\\dir.lst")});
+    drives.set_current(remembered);
+    return Outcome::done();
 }

@@ -1,23 +1,65 @@
 // The directory list: a hidden text file "dir.lst" at a drive's root naming
-// every directory of the drive, one path a line ("\GAMES\ID"), depth first,
-// and the compiler that writes it.
+// every directory of the drive, one path a line ("\GAMES\ID"), each line
+// ended by CR LF, depth first, and the compiler that writes it.
 #pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "platform/fatal.h"
+#include "platform/files.h"
+#include "session/session.h"
+
+class DirectoryReader;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
-// given letter, either case. Sets the run's compiled_flag. An unusable drive
-// ends the run with a message. The old list is replaced only by a complete
-// new one. The current drive is the same afterwards. Returns 0.
-int compile_list(char drive);
+// given letter, either case, printing what it does. Sets compiled_flag. The
+// old list is replaced only by a complete new one, and the current drive is
+// the same afterwards. Returns ended for an unusable drive, done otherwise
+// (after a message, with session.failed set, when the list could not be
+// written).
+Outcome compile_list(Session& session, char drive);
 
-// Writes one line per directory below path (the drive-form path of a
-// directory, "" for the root) to the run's list_stream. path is a buffer of
-// kaz_path_size that every level shares; it holds the same text on return.
-void walk_directories(char* path);
+// Lines written to a new list through one large buffer. A failed write is
+// remembered, so that a list with a hole never replaces the old one.
+class ListWriter {
+public:
+    explicit ListWriter(TempFile& file);
+    void write_line(std::string_view path);
+    // Writes what is buffered; false when any write failed.
+    bool flush();
 
-// The "-m" switch: "-m" alone is the current drive, else the third
-// character is the drive letter and the rest is ignored.
-int compile_switch(const char* argument);
+private:
+    TempFile& file_;
+    CheckedBuffer buffer_;
+    std::size_t length_ = 0;
+};
+
+// The path every level of the walk shares: a drive path without a trailing
+// backslash, "" for the root.
+class PathBuffer {
+public:
+    PathBuffer();
+    std::string_view view() const { return {buffer_.data(), length_}; }
+    std::size_t length() const { return length_; }
+    // False, with the path unchanged, when "\name" does not fit.
+    bool push(std::string_view name);
+    void cut(std::size_t length) { length_ = length; }
+
+private:
+    CheckedBuffer buffer_;
+    std::size_t length_ = 0;
+};
+
+// Writes one line per directory below the directory in path (the root for
+// an empty path), depth first: each directory before its subdirectories,
+// these in the order the file system gives them. Names beginning with a
+// period are left out with their subtrees. A directory that cannot be read
+// is listed but not walked. Returns how many directories were left out:
+// names a line cannot carry, paths too long for a line, and subdirectories
+// of a directory whose .hidden cannot be read. path holds the same text on
+// return. The walk's depth costs neither stack nor descriptors.
+int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path);
 
 // True when a name can stand in a list line: it must not hold a line break,
-// Ctrl-Z or a backslash, which would read back as other names or lines.
-bool name_fits_list(const char* name);
+// Ctrl-Z or a character the platform's lines cannot carry.
+bool name_fits_list(std::string_view name);

@@ -1,77 +1,95 @@
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "cmdfile/cmdfile.h"
+#include "cmdfile/lines.h"
 #include "dirlist/dirlist.h"
 #include "driver/driver.h"
-#include "driver/run_state.h"
-#include "platform/platform.h"
-#include "search/search.h"
+#include "platform/files.h"
+#include "platform/limits.h"
 
-void show_usage()
+std::string usage_text()
 {
-    std::fputs("\n"
-               "KAZ v2.41\n"
-               "\n"
-               "Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]\n"
-               "Examples: kaz ..., kaz games, kaz -m, kaz -y c./os2.sys\n"
-               "<Switches>\n"
-               "  y: answer 'yes' to prompts\n"
-               "  m: compile directory list\n"
-               "     m<drive>: compile list for drive <drive>\n"
-               "<Notes>\n"
-               "  - you may use '/' in place of '\\'\n"
-               "      i.e. kaz /games/id/doom\n"
-               "  - the period ('.') is a wildcard much like '*' in UNIX\n"
-               "      i.e. kaz games.doom\n"
-               "  - prefix '/' or '\\' means 'match beginning at root'\n",
-               stdout);
+    return "\n"
+           "KAZ v2.41\n"
+           "\n"
+           "Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]\n"
+           "Examples: kaz ..., kaz games, kaz -m, kaz -y c./os2.sys\n"
+           "<Switches>\n"
+           "  y: answer 'yes' to prompts\n"
+           "  m: compile directory list\n"
+           "     m<drive>: compile list for drive <drive>\n"
+           "<Notes>\n"
+           "  - you may use '/' in place of '\\'\n"
+           "      i.e. kaz /games/id/doom\n"
+           "  - the period ('.') is a wildcard much like '*' in UNIX\n"
+           "      i.e. kaz games.doom\n"
+           "  - prefix '/' or '\\' means 'match beginning at root'\n";
 }
 
-int process_argument(const char* argument)
+ArgumentKind classify_argument(std::string_view argument)
 {
-    if (argument[0] == '-' && argument[1] == 'm') return compile_switch(argument);
-    if (argument[0] == '-' && argument[1] == 'y') {
-        run.yes_flag = 1;
-        return 0;
-    }
-    if (argument[0] == '.') {
-        for (std::size_t i = std::strlen(argument); i > 0; --i) append_command("cd ..");
-        return 0;
-    }
-    return search_argument(argument);
+    if (argument.starts_with("-m")) return ArgumentKind::compile_switch;
+    if (argument.starts_with("-y")) return ArgumentKind::yes_switch;
+    if (argument.starts_with('.')) return ArgumentKind::up;
+    return ArgumentKind::search;
 }
 
-int run_program(int argc, char** argv)
+Outcome process_argument(Session& session, std::string_view argument)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc < 2) {
-        show_usage();
-        std::fputs("KAZ: kaz is started by its shell function or command file, which passes its own path first\n",
-                   stdout);
-        return 0;
+    switch (classify_argument(argument)) {
+    case ArgumentKind::compile_switch:
+        // "-m" alone is the current drive; else the third character is the letter.
+        return compile_list(session, argument.size() > 2 ? argument[2] : 0);
+    case ArgumentKind::yes_switch:
+        session.yes_flag = true;
+        return Outcome::done();
+    case ArgumentKind::up:
+        // The characters are counted, not examined: ".x" is two levels too.
+        for (std::size_t i = 0; i < argument.size(); ++i)
+            if (auto end = append_command(session.command_file, up_line)) return *end;
+        return Outcome::done();
+    case ArgumentKind::search:
+        break;
     }
-    if (argc == 2) {
-        show_usage();
-        return 0;
+    return search_argument(session, argument);
+}
+
+namespace {
+
+constexpr const char* not_started_by_a_command_file =
+    "KAZ: kaz is started by its shell function or command file, which passes its own path first\n";
+
+// The command file's path as the host path it always is, made absolute now:
+// the run's later appends must reach the same file wherever they happen.
+std::variant<CommandFile, Outcome> command_file_of(std::string_view given)
+{
+    if (given.size() >= kaz_path_size) return Outcome::ended("KAZ: .CMD file path is too long\n");
+    std::optional<std::string> absolute = absolute_host_path(given);
+    if (!absolute || absolute->size() >= kaz_path_size)
+        return Outcome::ended(formatted("KAZ: couldn't open .CMD file '%s'\n", shown(given).c_str()));
+    return CommandFile{std::move(*absolute)};
+}
+
+int status_of(const Outcome& last) { return last.kind == Outcome::Kind::moved ? 1 : 0; }
+
+}  // namespace
+
+RunResult run_program(std::span<char* const> arguments, Console& console, KeyReader& keys,
+                      std::variant<DriveMap, std::string> drives)
+{
+    if (arguments.size() < 2) return {Outcome::ended(usage_text() + not_started_by_a_command_file)};
+    if (arguments.size() == 2) return {Outcome::ended(usage_text())};
+    if (auto* bad = std::get_if<std::string>(&drives))
+        return {Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str()))};
+    std::variant<CommandFile, Outcome> file = command_file_of(arguments[1]);
+    if (auto* refused = std::get_if<Outcome>(&file)) return {std::move(*refused)};
+
+    Session session{console, keys, std::get<DriveMap>(drives), std::move(std::get<CommandFile>(file))};
+    if (auto end = reset_command_file(session.command_file)) return {std::move(*end)};
+    Outcome last;
+    for (char* argument : arguments.subspan(2)) {
+        last = process_argument(session, argument);
+        if (last.ends_run()) break;
     }
-    platform_start();
-    if (const char* entry = load_drive_map()) {
-        std::printf("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", entry);
-        return 0;
-    }
-    // Made absolute now: a search changes the process's own directory, and
-    // every later append must still reach the same file.
-    if (std::strlen(argv[1]) >= sizeof run.command_path) {
-        std::fputs("KAZ: .CMD file path is too long\n", stdout);
-        return 0;
-    }
-    if (!make_host_path(argv[1], run.command_path, sizeof run.command_path)) {
-        std::printf("KAZ: couldn't open .CMD file '%s'\n", argv[1]);
-        return 0;
-    }
-    reset_command_file();
-    int result = 0;
-    for (int i = 2; i < argc; ++i) result = process_argument(argv[i]);
-    return result;
+    return {last, status_of(last), session.failed};
 }

@@ -1,18 +1,47 @@
-// The command driver: the dispatch of each user argument to its handler and
-// the recovery after a search that found nothing.
+// The command driver: the entry point's work, the dispatch of each user
+// argument to its handler, the search's bounded retries and the recovery
+// after a search that found nothing.
 #pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
 
-// Handles one user argument, which no handler changes: "-m..." compiles a
-// list, "-y..." answers the recompile question in advance, a leading period
-// moves up one level per character, anything else is a search. Returns 1
-// when a search will move the shell, else 0; may end the process.
-int process_argument(const char* argument);
+#include "session/session.h"
 
-void show_usage();
+// The usage text, every line ended by a line break.
+std::string usage_text();
+
+enum class ArgumentKind { compile_switch, yes_switch, up, search };
+
+// The first test that fits decides: "-m..." compiles a list, "-y..."
+// answers the recompile question in advance, a leading period moves up one
+// level per character, anything else is a search.
+ArgumentKind classify_argument(std::string_view argument);
+
+// Handles one user argument, which no handler changes.
+Outcome process_argument(Session& session, std::string_view argument);
+
+// A search argument, from the scan to the jump: a missing list is compiled
+// first, a stale one once more, and when nothing is found the recovery may
+// compile and try again, once.
+Outcome search_argument(Session& session, std::string_view argument);
 
 // Called with the whole argument, as typed, when its search found nothing.
-// Ends the run or returns the result of handling the argument again.
-int handle_not_found(const char* argument);
+// Returns nothing when the list has been compiled again and the search is
+// to be tried once more; otherwise the outcome that ends the run.
+std::optional<Outcome> handle_not_found(Session& session, std::string_view argument);
 
-// Runs the program on argc/argv as main receives them; returns the status.
-int run_program(int argc, char** argv);
+struct RunResult {
+    Outcome last;        // the last argument's outcome, or the one that ended the run
+    int status = 0;      // the exit status of the program
+    bool failed = false; // a step failed and said so, and the run went on
+};
+
+// The whole run on the arguments as main receives them (the program's name,
+// the command file's path, the user's arguments), with the drive map (or the
+// text of its malformed entry). Nothing is printed here but the messages of
+// the steps; the final message of an ended run is left in the result.
+RunResult run_program(std::span<char* const> arguments, Console& console, KeyReader& keys,
+                      std::variant<DriveMap, std::string> drives);

@@ -1,3 +1,22 @@
-#include "driver/driver.h"
+// The entry point: the only place that prints a run's final message and
+// ends the process.
+#include <new>
 
-int main(int argc, char** argv) { return run_program(argc, argv); }
+#include "driver/driver.h"
+#include "platform/fatal.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        StandardOutput console;
+        TerminalKeys keys;
+        platform_start();
+        RunResult result = run_program({argv, static_cast<std::size_t>(argc)}, console, keys, load_drive_map());
+        if (result.last.kind == Outcome::Kind::interrupted) end_as_interrupted();
+        console.write(result.last.message);
+        return result.status;
+    } catch (const std::bad_alloc&) {
+        fatal("memory allocation failed", 1);
+    }
+}

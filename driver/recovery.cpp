@@ -1,38 +1,43 @@
-#include <cstdio>
-#include <cstdlib>
-
 #include "dirlist/dirlist.h"
 #include "driver/driver.h"
-#include "driver/run_state.h"
-#include "platform/fatal.h"
-#include "platform/platform.h"
-#include "search/search.h"
+#include "search/argument.h"
 
-int handle_not_found(const char* argument)
+namespace {
+
+enum class Answer { yes, no, interrupted };
+
+// The question, unless "-y" answered it in advance. A key typed before the
+// question was shown must not answer it.
+Answer ask_to_recompile(Session& session)
 {
-    ++run.failure_count;
-    const bool drive_prefixed = is_drive_prefixed(argument);
-    char* shown = static_cast<char*>(checked_alloc(kaz_path_size));
-    std::snprintf(shown, kaz_path_size, "%s", drive_prefixed ? argument + 2 : argument);
-    if (run.failure_count > 1 || run.compiled_flag) {
-        std::fputs("KAZ: match not found\n", stdout);
-        std::exit(0);
-    }
-    std::printf("KAZ: couldn't find %c%s%c\n", 0x27, shown, 0x27);
-    checked_free(&shown);
+    if (session.yes_flag) return Answer::yes;
+    session.keys.discard_waiting_keys();
+    session.console.write("KAZ: recompile and retry [Y/n]: ");
+    const KeyPress key = session.keys.read_key();
+    if (key.kind == KeyPress::Kind::interrupted) return Answer::interrupted;
+    if (key.code == 'n' || key.code == 'N') return Answer::no;
+    session.console.write("Y\n");
+    return Answer::yes;
+}
 
-    int answer = 'Y';
-    if (!run.yes_flag) {
-        // A key typed before the question was shown must not answer it.
-        discard_waiting_keys();
-        std::fputs("KAZ: recompile and retry [Y/n]: ", stdout);
-        answer = read_key();
+}  // namespace
+
+std::optional<Outcome> handle_not_found(Session& session, std::string_view argument)
+{
+    // Once any list has been compiled in this run, a retry cannot help.
+    if (session.compiled_flag) return Outcome::ended("KAZ: match not found\n");
+    const SearchTarget target = parse_search_argument(argument);
+    // The drive prefix is not shown.
+    session.console.write("KAZ: couldn't find '" + shown(target.drive ? target.text : argument) + "'\n");
+    switch (ask_to_recompile(session)) {
+    case Answer::interrupted:
+        return Outcome::interrupted();
+    case Answer::no:
+        return Outcome::ended("N\n");
+    case Answer::yes:
+        break;
     }
-    if (answer == 'n' || answer == 'N') {
-        std::fputs("N\n", stdout);
-        std::exit(0);
-    }
-    if (!run.yes_flag) std::fputs("Y\n", stdout);
-    compile_list(drive_prefixed ? argument[0] : 0);
-    return process_argument(argument);
+    Outcome compiled = compile_list(session, target.drive);
+    if (compiled.ends_run()) return compiled;
+    return std::nullopt;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/shell_services.h"
 #include "shell/shell.h"
 
 namespace {
@@ -28,13 +28,13 @@ std::string tool_beside(const std::string& own)
 
 int main(int argc, char** argv)
 {
-    char own[kaz_path_size];
     if (argc >= 3 && std::strcmp(argv[1], "init") == 0) {
         const char* name = "kaz";
         if (argc == 5 && std::strcmp(argv[3], "--cmd") == 0) name = argv[4];
         else if (argc != 3) return std::fputs(usage, stderr), 2;
-        if (!own_program_path(argv[0], own, sizeof own)) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
-        if (!print_init(argv[2], name, tool_beside(own).c_str(), own)) return std::fputs(usage, stderr), 2;
+        std::optional<std::string> own = own_program_path(argv[0]);
+        if (!own) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
+        if (!print_init(argv[2], name, tool_beside(*own).c_str(), own->c_str())) return std::fputs(usage, stderr), 2;
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "run") == 0) return run_command_file(argv[2]);

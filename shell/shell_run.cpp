@@ -1,139 +1,142 @@
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/fatal.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/shell_services.h"
 #include "shell/shell.h"
 
 namespace {
 
-bool starts_with_folded(const char* line, const char* prefix)
+bool starts_with_folded(std::string_view line, std::string_view prefix)
 {
-    for (; *prefix; ++line, ++prefix)
-        if (upper_letter(*line) != upper_letter(*prefix)) return false;
+    if (line.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (upper_letter(line[i]) != upper_letter(prefix[i])) return false;
     return true;
 }
 
-// Where the shell is: on a drive (whose current directory the platform
-// keeps), or, before any line moved it, outside every drive at a host path.
+// Where the shell is: on a drive (whose current directory the map keeps),
+// or, before any line moved it, outside every drive at a host path.
 struct Place {
-    bool on_drive;
+    DriveMap drives;
+    bool on_drive = false;
     std::string outside;  // host path while not on a drive
 };
 
-void apply_drive_line(char letter, Place* place)
+void apply_drive_line(char letter, Place& place)
 {
-    const int number = drive_number(letter);
-    set_current_drive(number);
-    if (get_current_drive() != number) {
+    if (!select_drive(place.drives, drive_number(letter))) {
         std::fprintf(stderr, "kaz-shell: drive %c is unavailable\n", upper_letter(letter));
         return;
     }
-    place->on_drive = true;
+    place.on_drive = true;
 }
 
 // The path of a directory line, from its plain or its quoted form.
-std::string directory_of(const char* text)
+std::string directory_of(std::string_view text)
 {
-    const std::size_t length = std::strlen(text);
-    if (length < 2 || text[0] != '"' || text[length - 1] != '"') return text;
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::string(text);
     std::string path;
-    for (std::size_t i = 1; i + 1 < length; ++i) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
         path += text[i];
         if (text[i] == '%' && text[i + 1] == '%') ++i;
     }
     return path;
 }
 
-void apply_directory_line(const char* text, Place* place)
+void apply_directory_line(std::string_view text, Place& place)
 {
     const std::string path = directory_of(text);
-    if (path[0] != '\\' || !change_directory(path.c_str())) {
-        std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", path.c_str());
+    if (path.empty() || path[0] != '\\' || !change_directory(place.drives, path)) {
+        std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
         return;
     }
-    place->on_drive = true;
+    place.on_drive = true;
 }
 
 // One level up; a drive's root stays where it is.
-void apply_up_line(Place* place)
-{
-    if (!place->on_drive) {
-        std::size_t slash = place->outside.find_last_of('/');
-        place->outside = slash == 0 || slash == std::string::npos ? "/" : place->outside.substr(0, slash);
-        return;
-    }
-    char* path = static_cast<char*>(checked_alloc(kaz_path_size));
-    if (get_current_directory(get_current_drive(), path, kaz_path_size) && path[0]) {
-        char* last = std::strrchr(path, '\\');
-        if (last == path) last[1] = '\0';
-        else *last = '\0';
-        change_directory(path);
-    }
-    checked_free(&path);
-}
-
-void apply_line(const char* line, Place* place)
-{
-    const std::size_t length = std::strlen(line);
-    if (length == 3 && line[0] == '@' && line[2] == ':' && std::isalpha(static_cast<unsigned char>(line[1]))) {
-        apply_drive_line(line[1], place);
-    } else if (starts_with_folded(line, "@CD ") && (line[4] == '\\' || line[4] == '"')) {
-        apply_directory_line(line + 4, place);
-    } else if (starts_with_folded(line, "cd ..") && length == 5) {
-        apply_up_line(place);
-    } else if (length > 0) {
-        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", line);
-    }
-}
-
-void print_where(const Place& place)
+void apply_up_line(Place& place)
 {
     if (!place.on_drive) {
-        std::printf("%s\n", place.outside.c_str());
+        const std::size_t slash = place.outside.find_last_of('/');
+        place.outside = slash == 0 || slash == std::string::npos ? "/" : place.outside.substr(0, slash);
         return;
     }
-    char* path = static_cast<char*>(checked_alloc(kaz_path_size + 2));
-    char* host = static_cast<char*>(checked_alloc(kaz_path_size));
-    path[0] = static_cast<char>('A' + get_current_drive() - 1);
-    path[1] = ':';
-    bool known = get_current_directory(get_current_drive(), path + 2, kaz_path_size);
-    if (known && path[2] == '\0') std::strcpy(path + 2, "\\");  // the drive's root
-    if (known && make_host_path(path, host, kaz_path_size)) std::printf("%s\n", host);
-    checked_free(&path);
-    checked_free(&host);
+    const std::string& path = place.drives.directory(place.drives.current());
+    if (path.empty()) return;
+    const std::size_t last = path.rfind('\\');
+    change_directory(place.drives, last == 0 ? std::string("\\") : path.substr(0, last));
+}
+
+void apply_line(std::string_view line, Place& place)
+{
+    if (line.size() == 3 && line[0] == '@' && line[2] == ':' && std::isalpha(static_cast<unsigned char>(line[1]))) {
+        apply_drive_line(line[1], place);
+    } else if (starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"')) {
+        apply_directory_line(line.substr(4), place);
+    } else if (line.size() == 5 && starts_with_folded(line, "cd ..")) {
+        apply_up_line(place);
+    } else if (!line.empty()) {
+        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
+    }
+}
+
+std::string where(const Place& place)
+{
+    if (!place.on_drive) return place.outside;
+    const int drive = place.drives.current();
+    return place.drives.host_path(drive, place.drives.directory(drive));
+}
+
+// The whole file: the lines may be as long as the program can write them.
+std::optional<std::string> read_whole(const std::string& path)
+{
+    std::optional<File> file = File::open(path, File::Access::read);
+    if (!file) return std::nullopt;
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        std::optional<std::size_t> got = file->read(chunk);
+        if (!got) return std::nullopt;
+        if (*got == 0) return text;
+        text.append(chunk, *got);
+    }
 }
 
 }  // namespace
 
 int run_command_file(const char* command_file)
 {
-    if (const char* entry = load_drive_map()) {
-        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", entry);
+    std::variant<DriveMap, std::string> drives = load_drive_map();
+    if (auto* bad = std::get_if<std::string>(&drives)) {
+        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str());
         return 1;
     }
-    TextStream* file = text_open(command_file, "rt");
-    if (!file) {
-        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", command_file);
+    std::optional<std::string> path = absolute_host_path(command_file);
+    std::optional<std::string> text = path ? read_whole(*path) : std::nullopt;
+    if (!text) {
+        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
         return 1;
     }
     Place place;
-    place.on_drive = started_on_a_drive();
-    char* line = static_cast<char*>(checked_alloc(kaz_path_size));
-    if (!place.on_drive && host_working_directory(line, kaz_path_size)) place.outside = line;
-    text_read_line(file, line, kaz_path_size);  // the first line started the tool
+    place.drives = std::move(std::get<DriveMap>(drives));
+    place.on_drive = place.drives.started_on_a_drive();
+    const StartingPoint& start = place.drives.starting_point();
+    if (!place.on_drive) place.outside = start.logical.empty() ? start.physical : start.logical;
+    // The first line started the tool; the lines after it are the commands.
+    std::size_t at = text->find('\n');
     bool appended = false;
-    std::size_t got;
-    while ((got = text_read_line(file, line, kaz_path_size)) > 0) {
-        if (line[got - 1] == '\n') line[--got] = '\0';
+    while (at != std::string::npos && at + 1 < text->size()) {
+        const std::size_t begin = at + 1;
+        at = text->find('\n', begin);
+        std::string_view line = std::string_view(*text).substr(begin, (at == std::string::npos ? text->size() : at) - begin);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         appended = true;
-        apply_line(line, &place);
+        apply_line(line, place);
     }
-    text_close(file);
-    checked_free(&line);
-    if (appended) print_where(place);
+    if (appended) std::printf("%s\n", where(place).c_str());
     return 0;
 }
 

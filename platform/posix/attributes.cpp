@@ -1,18 +1,19 @@
 // The hidden attribute on POSIX: a name that begins with a period, or that
 // its directory's .hidden file lists (the file managers' convention, one
 // name a line). Hiding a file adds its name there; making it normal removes
-// it. .hidden is replaced in one step and every other line in it is kept.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
+// it. .hidden is replaced in one step with every other line kept, and only
+// when it could be read: a .hidden that is a link, a FIFO, unreadable or too
+// large is left exactly as it is.
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <string>
+#include <vector>
 
-#include "platform/platform.h"
-#include "posix_internal.h"
+#include "platform/attributes.h"
+#include "platform/internal.h"
+#include "platform/process.h"
+#include "posix.h"
 
 namespace {
 
@@ -21,62 +22,14 @@ struct Place {
     std::string name;
 };
 
-bool split_host_path(const char* path, Place* place)
+Place place_of(const std::string& host_path)
 {
-    char host[kaz_path_size];
-    if (!make_host_path(path, host, sizeof host)) return false;
-    const char* slash = std::strrchr(host, '/');
-    place->directory = slash == host ? std::string("/") : std::string(host, static_cast<std::size_t>(slash - host));
-    place->name = slash + 1;
-    return !place->name.empty();
+    const std::size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return {".", host_path};
+    return {slash == 0 ? std::string("/") : host_path.substr(0, slash), host_path.substr(slash + 1)};
 }
 
-bool read_whole_file(const std::string& path, std::string* text, mode_t* mode)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) == 0) *mode = info.st_mode & 07777;
-    return read_and_close(fd, text);
-}
-
-bool names(const std::string& line, const std::string& name)
-{
-    return line == name || (line.size() == name.size() + 1 && line.back() == '\r' && line.compare(0, name.size(), name) == 0);
-}
-
-bool replace_file(const std::string& path, const std::string& text, mode_t mode)
-{
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool sound = fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (sound && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) sound = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) sound = false;
-    if (sound && rename(name.data(), path.c_str()) != 0) sound = false;
-    if (!sound) unlink(name.data());
-    return sound;
-}
-
-}  // namespace
-
-bool read_and_close(int fd, std::string* text)
-{
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text->append(chunk, static_cast<std::size_t>(got));
-    close(fd);
-    return got == 0;
-}
-
-std::vector<std::string> split_lines(const std::string& text)
+std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t at = 0;
@@ -89,44 +42,87 @@ std::vector<std::string> split_lines(const std::string& text)
     return lines;
 }
 
-bool set_file_attributes(const char* path, unsigned value)
+bool names(const std::string& line, const std::string& name)
 {
-    Place place;
-    if (!split_host_path(path, &place)) return false;
+    return line == name || (line.size() == name.size() + 1 && line.back() == '\r' && line.compare(0, name.size(), name) == 0);
+}
+
+bool write_all(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool replace_file(const std::string& path, const std::string& text, mode_t mode)
+{
+    std::string temp = path + ".XXXXXX";
+    int fd;
+    {
+        SignalHold hold;
+        fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0) register_temp_file(temp.c_str());
+    }
+    if (fd < 0) return false;
+    bool sound = fchmod(fd, mode) == 0 && write_all(fd, text);
+    if (close(fd) != 0) sound = false;
+    if (sound && rename(temp.c_str(), path.c_str()) != 0) sound = false;
+    if (!sound) unlink(temp.c_str());
+    forget_temp_file(temp.c_str());
+    return sound;
+}
+
+mode_t mode_of(const std::string& path)
+{
     struct stat info;
-    if (lstat((place.directory + "/" + place.name).c_str(), &info) != 0) return false;
-    if (place.name[0] == '.') return (value & file_hidden) != 0;  // such a name is always hidden
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0644;
+}
+
+}  // namespace
+
+AttributeChange set_file_attributes(const std::string& host_path, unsigned value)
+{
+    const Place place = place_of(host_path);
+    struct stat info;
+    if (place.name.empty() || lstat(host_path.c_str(), &info) != 0) return AttributeChange::no_such_file;
+    const bool hide = (value & file_hidden) != 0;
+    if (place.name[0] == '.') return hide ? AttributeChange::done : AttributeChange::failed;  // always hidden
 
     const std::string list_path = place.directory + "/.hidden";
     std::string text;
-    mode_t mode = 0644;
-    bool existed = read_whole_file(list_path, &text, &mode);
-    std::vector<std::string> lines = split_lines(text);
+    // A link is never followed here: replacing it would replace the link
+    // with a file and lose what it pointed to.
+    const SmallFile found = read_small_file(AT_FDCWD, list_path.c_str(), hidden_list_limit, false, &text);
+    if (found == SmallFile::unreadable) return AttributeChange::hidden_list_unreadable;
+    const std::vector<std::string> lines = lines_of(text);
     bool listed = false;
     for (const std::string& line : lines) listed = listed || names(line, place.name);
+    if (hide == listed) return AttributeChange::done;
 
-    const bool hide = (value & file_hidden) != 0;
-    if (hide == listed) return true;
     std::string result;
     for (const std::string& line : lines)
         if (hide || !names(line, place.name)) result += line + "\n";
     if (hide) result += place.name + "\n";
-    if (!hide && existed && result.empty()) return unlink(list_path.c_str()) == 0;
-    return replace_file(list_path, result, mode);
+    if (!hide && result.empty()) return unlink(list_path.c_str()) == 0 ? AttributeChange::done : AttributeChange::failed;
+    const mode_t mode = found == SmallFile::read ? mode_of(list_path) : 0644;
+    return replace_file(list_path, result, mode) ? AttributeChange::done : AttributeChange::failed;
 }
 
-int get_file_attributes(const char* path)
+int get_file_attributes(const std::string& host_path)
 {
-    Place place;
-    if (!split_host_path(path, &place)) return -1;
+    const Place place = place_of(host_path);
     struct stat info;
-    if (lstat((place.directory + "/" + place.name).c_str(), &info) != 0) return -1;
+    if (place.name.empty() || lstat(host_path.c_str(), &info) != 0) return -1;
     int attributes = S_ISDIR(info.st_mode) ? static_cast<int>(file_directory) : 0;
     if (place.name[0] == '.') return attributes | static_cast<int>(file_hidden);
     std::string text;
-    mode_t mode = 0;
-    read_whole_file(place.directory + "/.hidden", &text, &mode);
-    for (const std::string& line : split_lines(text))
-        if (names(line, place.name)) return attributes | static_cast<int>(file_hidden);
+    if (read_small_file(AT_FDCWD, (place.directory + "/.hidden").c_str(), hidden_list_limit, true, &text) ==
+        SmallFile::read)
+        for (const std::string& line : lines_of(text))
+            if (names(line, place.name)) return attributes | static_cast<int>(file_hidden);
     return attributes;
 }

@@ -8,19 +8,23 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
-#include "posix_internal.h"
+#include "platform/keyboard.h"
+#include "posix.h"
 
 namespace {
 
-int tty_fd = -1;
-struct termios saved_mode;
-volatile sig_atomic_t mode_changed = 0;
+// File-scope because the signal handler restores the mode through them:
+int tty_fd = -1;                          // the terminal while the mode is held, else -1
+struct termios saved_mode;                // the mode to restore
+volatile sig_atomic_t mode_changed = 0;   // saved_mode is valid and not yet restored
 
 // How long the rest of a key that sends several bytes may take to arrive.
 constexpr int rest_of_key_ms = 30;
+constexpr unsigned char ctrl_z = 0x1A;
 
 // Puts the terminal into single-key, no-echo mode, saving the mode first.
+// The suspend key is switched off as well: a question stopped in the
+// middle would leave the shell's function waiting on nothing.
 bool enter_key_mode()
 {
     if (tty_fd >= 0) return true;  // already held since discard_waiting_keys
@@ -35,6 +39,7 @@ bool enter_key_mode()
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     mode_changed = 1;
     tcsetattr(tty_fd, TCSANOW, &raw);
     return true;
@@ -46,15 +51,6 @@ void leave_key_mode()
     if (tty_fd >= 0) close(tty_fd);
     tty_fd = -1;
 }
-
-// Holds single-key mode until the key has been read.
-struct KeyMode {
-    bool ok = enter_key_mode();
-    ~KeyMode() { leave_key_mode(); }
-    KeyMode() = default;
-    KeyMode(const KeyMode&) = delete;
-    KeyMode& operator=(const KeyMode&) = delete;
-};
 
 bool byte_arrives(int wait_ms)
 {
@@ -70,7 +66,7 @@ bool byte_arrives(int wait_ms)
 void discard_rest_of_key(unsigned char first)
 {
     int continuation = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-    bool escape = first == 0x1B;
+    const bool escape = first == 0x1B;
     unsigned char byte;
     while ((escape || continuation > 0) && byte_arrives(rest_of_key_ms)) {
         if (read(tty_fd, &byte, 1) != 1) break;
@@ -86,31 +82,30 @@ void restore_terminal()
     mode_changed = 0;
 }
 
-bool key_waiting()
-{
-    const bool held = tty_fd >= 0;  // a hold from discard_waiting_keys stays
-    if (!enter_key_mode()) return false;
-    const bool waiting = byte_arrives(0);
-    if (!held) leave_key_mode();
-    return waiting;
-}
+TerminalKeys::~TerminalKeys() { leave_key_mode(); }
 
-void discard_waiting_keys()
+void TerminalKeys::discard_waiting_keys()
 {
     // The mode stays on until read_key: a key typed while the question is
     // being shown must not be echoed either.
     if (enter_key_mode()) tcflush(tty_fd, TCIFLUSH);
 }
 
-int read_key()
+KeyPress TerminalKeys::read_key()
 {
-    KeyMode mode;
-    if (!mode.ok) return 'N';
-    unsigned char key;
-    ssize_t got;
-    do got = read(tty_fd, &key, 1);
-    while (got < 0 && errno == EINTR);
-    if (got != 1) return 'N';
+    if (!enter_key_mode()) return {KeyPress::Kind::key, 'N'};
+    unsigned char key = 0;
+    for (;;) {
+        ssize_t got = read(tty_fd, &key, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) {
+            leave_key_mode();
+            return {KeyPress::Kind::key, 'N'};
+        }
+        // With suspend switched off Ctrl-Z arrives as a key; it is no answer.
+        if (key != ctrl_z) break;
+    }
     discard_rest_of_key(key);
-    return key;
+    leave_key_mode();
+    return {KeyPress::Kind::key, key};
 }

@@ -5,25 +5,20 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "platform/platform.h"
-#include "posix_internal.h"
+#include "platform/internal.h"
+#include "platform/process.h"
+#include "posix.h"
 
 namespace {
 
-constexpr int temp_slots = 2;
-char temp_paths[temp_slots][kaz_path_size];
-volatile sig_atomic_t temp_in_use[temp_slots];
-
-constexpr int terminating_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void remove_temp_files()
-{
-    for (int i = 0; i < temp_slots; ++i)
-        if (temp_in_use[i]) {
-            unlink(temp_paths[i]);
-            temp_in_use[i] = 0;
-        }
-}
+// Every signal whose default action ends the process and that can come
+// from outside (a user, a closed terminal or pipe, a limit, a timer).
+constexpr int terminating_signals[] = {SIGINT,  SIGTERM,  SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                                       SIGUSR2, SIGXCPU,  SIGVTALRM, SIGPROF, SIGABRT,
+#if defined(SIGPOLL)
+                                       SIGPOLL,
+#endif
+};
 
 void clean_up_at_exit()
 {
@@ -36,8 +31,7 @@ void clean_up_at_exit()
 void on_terminating_signal(int number)
 {
     restore_terminal();
-    for (int i = 0; i < temp_slots; ++i)
-        if (temp_in_use[i]) unlink(temp_paths[i]);
+    remove_temp_files();
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -66,23 +60,9 @@ void platform_start()
         if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
         sigaction(number, &action, nullptr);
     }
-}
-
-void register_temp_file(const char* host_path)
-{
-    for (int i = 0; i < temp_slots; ++i)
-        if (!temp_in_use[i]) {
-            std::strncpy(temp_paths[i], host_path, kaz_path_size - 1);
-            temp_paths[i][kaz_path_size - 1] = '\0';
-            temp_in_use[i] = 1;
-            return;
-        }
-}
-
-void forget_temp_file(const char* host_path)
-{
-    for (int i = 0; i < temp_slots; ++i)
-        if (temp_in_use[i] && std::strcmp(temp_paths[i], host_path) == 0) temp_in_use[i] = 0;
+    // A file-size limit makes a write fail instead, which is reported as
+    // the full disk it amounts to.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 SignalHold::SignalHold()
@@ -97,13 +77,10 @@ SignalHold::~SignalHold()
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-const char* find_last_char(const char* text, std::size_t size, char c)
+void end_as_interrupted()
 {
-#if defined(__GLIBC__)
-    return static_cast<const char*>(memrchr(text, c, size));
-#else
-    for (std::size_t i = size; i > 0; --i)
-        if (text[i - 1] == c) return text + i - 1;
-    return nullptr;
-#endif
+    clean_up_at_exit();
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+    _exit(130);
 }

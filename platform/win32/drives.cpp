@@ -1,36 +1,32 @@
-// Drives on Windows are the system's own: the C runtime keeps the current
-// drive and, through the environment, each drive's current directory.
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
+// Drives on Windows are the system's own, with the current drive as the
+// system reports it.
 #include <direct.h>
+#include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
 
-const char* load_drive_map() { return nullptr; }
-
-int get_current_drive() { return _getdrive(); }
-
-void set_current_drive(int number)
+std::variant<DriveMap, std::string> load_drive_map()
 {
-    if (number >= 1 && number <= 26) _chdrive(number);
+    // Every letter is a drive; whether it can be used is asked when it is
+    // used, since the system's list of drives can lag behind a new one.
+    DriveMap drives;
+    for (int drive = 1; drive <= drive_count; ++drive) {
+        std::string root = {static_cast<char>('A' + drive - 1), ':'};
+        drives.add(drive, root, root);
+    }
+    const int current = _getdrive();
+    if (drives.is_mapped(current)) {
+        drives.set_current(current);
+        // The current directory of the current drive, for relative paths.
+        char here[MAX_PATH];
+        if (_getdcwd(current, here, sizeof here) && here[1] == ':' && here[2] == '\\')
+            drives.set_directory(current, here[3] ? std::string(here + 2) : std::string());
+    }
+    return drives;
 }
 
-bool change_directory(const char* path)
+bool directory_can_be_entered(const std::string& host_path)
 {
-    const bool named = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-    const int target = named ? drive_number(path[0]) : _getdrive();
-    const int here = _getdrive();
-    if (target == here) return _chdir(path) == 0;
-    // Another drive: change its directory and keep the current drive, as the
-    // command interpreter does.
-    if (_chdrive(target) != 0) return false;
-    const bool changed = _chdir(path) == 0;
-    _chdrive(here);
-    return changed;
-}
-
-bool make_host_path(const char* path, char* out, std::size_t size)
-{
-    return _fullpath(out, path, size) != nullptr;
+    const DWORD attributes = GetFileAttributesA(host_path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -1,15 +1,13 @@
 // Single keys from the console, without echo. An extended key arrives as two
 // codes (0 or 0xE0, then its scan code); the answer is the first.
 #include <conio.h>
-#include <cstdlib>
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/keyboard.h"
 
 namespace {
 
 constexpr int ctrl_c = 3;
-constexpr int control_c_exit = static_cast<int>(0xC000013A);  // how Windows reports a run ended by Ctrl-C
 
 bool console_input()
 {
@@ -24,18 +22,19 @@ bool console_input()
 
 }  // namespace
 
-bool key_waiting() { return console_input() && _kbhit(); }
+TerminalKeys::~TerminalKeys() = default;
 
-void discard_waiting_keys()
+void TerminalKeys::discard_waiting_keys()
 {
-    while (key_waiting()) _getch();
+    while (console_input() && _kbhit()) _getch();
 }
 
-int read_key()
+KeyPress TerminalKeys::read_key()
 {
-    if (!console_input()) return 'N';
+    if (!console_input()) return {KeyPress::Kind::key, 'N'};
     const int key = _getch();
-    // _getch takes Ctrl-C as a key; it ends the run as the signal would.
-    if (key == ctrl_c) std::exit(control_c_exit);
-    return key;
+    // _getch takes Ctrl-C as a key: the run then ends as the interrupt would.
+    if (key == ctrl_c) return {KeyPress::Kind::interrupted, key};
+    if (key == 0 || key == 0xE0) _getch();
+    return {KeyPress::Kind::key, key};
 }

@@ -1,4 +1,4 @@
-// Starting the tool from kaz-shell, and finding kaz-shell's own file.
+// Starting the program from kaz-shell, and finding kaz-shell's own file.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -6,39 +6,45 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "platform/platform.h"
+#include "platform/shell_services.h"
 
 namespace {
 
-bool copy_if_fits(const std::string& path, char* out, std::size_t size)
+std::optional<std::string> real_path(const std::string& path)
 {
-    if (path.size() >= size) return false;
-    std::memcpy(out, path.c_str(), path.size() + 1);
-    return true;
+    char real[PATH_MAX];
+    if (!realpath(path.c_str(), real)) return std::nullopt;
+    return std::string(real);
 }
 
 }  // namespace
 
-bool own_program_path(const char* argv0, char* out, std::size_t size)
+std::optional<std::string> own_program_path(const char* argv0)
 {
-    char real[PATH_MAX];
-    if (realpath("/proc/self/exe", real)) return copy_if_fits(real, out, size);
+    if (auto self = real_path("/proc/self/exe")) return self;
     // Without /proc: the name it was started by, found as the shell found it.
-    if (std::strchr(argv0, '/')) return realpath(argv0, real) && copy_if_fits(real, out, size);
+    if (std::strchr(argv0, '/')) return real_path(argv0);
     const char* path = std::getenv("PATH");
-    std::string directories = path ? path : "";
+    const std::string directories = path ? path : "";
     std::size_t at = 0;
     while (at <= directories.size()) {
         std::size_t end = directories.find(':', at);
         if (end == std::string::npos) end = directories.size();
         std::string candidate = directories.substr(at, end - at);
         candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + argv0;
-        if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), real)) return copy_if_fits(real, out, size);
+        if (is_executable(candidate)) return real_path(candidate);
         at = end + 1;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool is_executable(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 int run_and_wait(char* const argv[])

@@ -1,0 +1,27 @@
+// Where the user's messages go, and the two helpers every message uses.
+#pragma once
+#include <string>
+#include <string_view>
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Writes text as it is: no line break is added.
+    virtual void write(std::string_view text) = 0;
+};
+
+// Standard output, unbuffered, so every message is on the screen before the
+// program waits for a key.
+class StandardOutput final : public Console {
+public:
+    StandardOutput();
+    void write(std::string_view text) override;
+};
+
+// printf into a string.
+[[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
+
+// A name or path as a message may show it: control characters (below 0x20,
+// and 0x7F) as \xNN, so that a directory's name can never drive the
+// terminal. Everything else, UTF-8 included, is unchanged.
+std::string shown(std::string_view text);

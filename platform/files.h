@@ -1,0 +1,70 @@
+// The files the program reads and writes. Only regular files are opened: a
+// FIFO, a device or a directory is refused at once, without waiting on it.
+// A new file is written beside its place and put there in one step.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// A host path made absolute against the working directory; nullopt when the
+// working directory cannot be named.
+std::optional<std::string> absolute_host_path(std::string_view path);
+
+class File {
+public:
+    enum class Access { read, read_write };
+    // An existing regular file, or nullopt.
+    static std::optional<File> open(const std::string& host_path, Access access);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Up to into.size() bytes; 0 at the end of the file; nullopt on an error.
+    std::optional<std::size_t> read(std::span<char> into);
+    // All of bytes at the current offset, or false.
+    bool write(std::string_view bytes);
+    // Moves to the end and returns the file's size.
+    std::optional<long long> seek_end();
+    bool seek(long long offset);
+    bool truncate(long long size);
+    // False when the close itself failed.
+    bool close();
+
+private:
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
+};
+
+// A private new file beside a path, under a name that begins with a period
+// so that listings and walks pass it by. It is removed again when the
+// process ends or is killed before publish, and when it goes out of scope
+// unpublished.
+class TempFile {
+public:
+    static std::optional<TempFile> create_beside(const std::string& host_path);
+
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&&) = delete;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    // Once a write has failed, every later one fails too and publish refuses.
+    bool write(std::string_view bytes);
+    // Only when every write succeeded: renames the file over host_path in one
+    // step. On failure host_path is untouched and the file is removed.
+    bool publish(const std::string& host_path);
+
+private:
+    TempFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void discard();
+    std::intptr_t handle_;
+    std::string path_;
+    bool failed_ = false;
+};

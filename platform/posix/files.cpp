@@ -1,0 +1,194 @@
+// Files on POSIX. Every open is non-blocking until the file is known to be
+// a regular one, so a FIFO or a device put in a file's place cannot stop the
+// program.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/internal.h"
+#include "platform/process.h"
+#include "posix.h"
+
+namespace {
+
+int as_fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+bool write_all(int fd, std::string_view bytes)
+{
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        ssize_t done = ::write(fd, data, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Opens name (relative to dir_fd) only if it is a regular file; the
+// descriptor is blocking again afterwards.
+int open_regular(int dir_fd, const char* name, int flags)
+{
+    int fd = openat(dir_fd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool follow_links, std::string* text)
+{
+    int fd = open_regular(dir_fd, name, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW));
+    if (fd < 0) return errno == ENOENT ? SmallFile::missing : SmallFile::unreadable;
+    struct stat info;
+    bool sound = fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) <= limit;
+    text->clear();
+    char chunk[4096];
+    while (sound) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            sound = got == 0;
+            break;
+        }
+        text->append(chunk, static_cast<std::size_t>(got));
+        sound = text->size() <= limit;
+    }
+    ::close(fd);
+    return sound ? SmallFile::read : SmallFile::unreadable;
+}
+
+void erase_file(const char* path) { unlink(path); }
+
+std::optional<std::string> absolute_host_path(std::string_view path)
+{
+    if (path.starts_with('/')) return std::string(path);
+    char here[4096];
+    if (!getcwd(here, sizeof here)) return std::nullopt;
+    std::string absolute = here;
+    if (absolute.back() != '/') absolute += '/';
+    return absolute.append(path);
+}
+
+std::optional<File> File::open(const std::string& host_path, Access access)
+{
+    int fd = open_regular(AT_FDCWD, host_path.c_str(), access == Access::read ? O_RDONLY : O_RDWR);
+    if (fd < 0) return std::nullopt;
+    return File(fd);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+std::optional<std::size_t> File::read(std::span<char> into)
+{
+    for (;;) {
+        ssize_t got = ::read(as_fd(handle_), into.data(), into.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+bool File::write(std::string_view bytes) { return write_all(as_fd(handle_), bytes); }
+
+std::optional<long long> File::seek_end()
+{
+    off_t end = lseek(as_fd(handle_), 0, SEEK_END);
+    if (end < 0) return std::nullopt;
+    return static_cast<long long>(end);
+}
+
+bool File::seek(long long offset) { return lseek(as_fd(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
+bool File::truncate(long long size) { return ftruncate(as_fd(handle_), static_cast<off_t>(size)) == 0; }
+
+bool File::close()
+{
+    if (handle_ < 0) return true;
+    const bool closed = ::close(as_fd(handle_)) == 0;
+    handle_ = -1;
+    return closed;
+}
+
+std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
+{
+    const std::size_t slash = host_path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string name = host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".XXXXXX";
+    int fd;
+    {
+        SignalHold hold;  // registered for removal before any signal can end the run
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) register_temp_file(name.c_str());
+    }
+    if (fd < 0) return std::nullopt;
+    // mkostemp makes the file private; it gets the mode a new file would have.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return TempFile(fd, std::move(name));
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
+{
+    other.handle_ = -1;
+    other.path_.clear();
+}
+
+TempFile::~TempFile() { discard(); }
+
+void TempFile::discard()
+{
+    if (handle_ >= 0) ::close(as_fd(handle_));
+    handle_ = -1;
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        forget_temp_file(path_.c_str());
+        path_.clear();
+    }
+}
+
+bool TempFile::write(std::string_view bytes)
+{
+    if (!failed_ && !write_all(as_fd(handle_), bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool TempFile::publish(const std::string& host_path)
+{
+    bool sound = !failed_ && handle_ >= 0;
+    if (handle_ >= 0 && ::close(as_fd(handle_)) != 0) sound = false;
+    handle_ = -1;
+    if (!sound || rename(path_.c_str(), host_path.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    forget_temp_file(path_.c_str());
+    path_.clear();
+    return true;
+}

@@ -1,0 +1,161 @@
+// Files on Windows, through the system's own handles: bytes go to the disk
+// as they are, so line breaks are whatever the caller wrote.
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/internal.h"
+#include "platform/process.h"
+
+namespace {
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+const std::intptr_t no_handle = as_value(INVALID_HANDLE_VALUE);
+
+bool write_all(HANDLE handle, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        const DWORD part = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        if (!WriteFile(handle, bytes.data(), part, &done, nullptr) || done == 0) return false;
+        bytes.remove_prefix(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+void erase_file(const char* path) { DeleteFileA(path); }
+
+std::optional<std::string> absolute_host_path(std::string_view path)
+{
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(std::string(path).c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return std::nullopt;
+    return std::string(full, length);
+}
+
+std::optional<File> File::open(const std::string& host_path, Access access)
+{
+    const DWORD wanted = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE handle = CreateFileA(host_path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    // Only files on a disk: never a device, a pipe or the console.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return std::nullopt;
+    }
+    return File(as_value(handle));
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = no_handle; }
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = no_handle;
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+std::optional<std::size_t> File::read(std::span<char> into)
+{
+    DWORD got = 0;
+    const DWORD part = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
+    if (!ReadFile(as_handle(handle_), into.data(), part, &got, nullptr)) return std::nullopt;
+    return static_cast<std::size_t>(got);
+}
+
+bool File::write(std::string_view bytes) { return write_all(as_handle(handle_), bytes); }
+
+std::optional<long long> File::seek_end()
+{
+    LARGE_INTEGER zero{}, end{};
+    if (!SetFilePointerEx(as_handle(handle_), zero, &end, FILE_END)) return std::nullopt;
+    return static_cast<long long>(end.QuadPart);
+}
+
+bool File::seek(long long offset)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    return SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool File::truncate(long long size) { return seek(size) && SetEndOfFile(as_handle(handle_)); }
+
+bool File::close()
+{
+    if (handle_ == no_handle) return true;
+    const bool closed = CloseHandle(as_handle(handle_)) != 0;
+    handle_ = no_handle;
+    return closed;
+}
+
+std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
+{
+    const std::size_t slash = host_path.find_last_of("\\/");
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string stem = host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".";
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        const unsigned long tag = (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) % 1000000ul;
+        std::snprintf(suffix, sizeof suffix, "%06lu", tag);
+        std::string name = stem + suffix;
+        HANDLE handle;
+        {
+            SignalHold hold;  // registered for removal before any console event can end the run
+            // Hidden, so that walks and listings pass the unfinished file by.
+            handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
+        }
+        if (handle != INVALID_HANDLE_VALUE) return TempFile(as_value(handle), std::move(name));
+        if (GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
+{
+    other.handle_ = no_handle;
+    other.path_.clear();
+}
+
+TempFile::~TempFile() { discard(); }
+
+void TempFile::discard()
+{
+    if (handle_ != no_handle) CloseHandle(as_handle(handle_));
+    handle_ = no_handle;
+    if (!path_.empty()) {
+        DeleteFileA(path_.c_str());
+        forget_temp_file(path_.c_str());
+        path_.clear();
+    }
+}
+
+bool TempFile::write(std::string_view bytes)
+{
+    if (!failed_ && !write_all(as_handle(handle_), bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool TempFile::publish(const std::string& host_path)
+{
+    bool sound = !failed_ && handle_ != no_handle;
+    if (handle_ != no_handle && !CloseHandle(as_handle(handle_))) sound = false;
+    handle_ = no_handle;
+    if (!sound || !MoveFileExA(path_.c_str(), host_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        discard();
+        return false;
+    }
+    forget_temp_file(path_.c_str());
+    path_.clear();
+    return true;
+}

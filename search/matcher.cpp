@@ -1,0 +1,98 @@
+#include "search/matcher.h"
+
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/memory.h"
+
+namespace {
+
+bool equal_folded(const unsigned char* at, const unsigned char* folded, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (fold_case(at[i]) != folded[i]) return false;
+    return true;
+}
+
+// The first start in first..last_start where the folded text occurs, or -1;
+// the line is readable up to last_start + n. Candidates are the positions of
+// the text's first character with bit 0x20 set (which folds A to Z and lets
+// only a few false candidates through); the exact comparison decides.
+int find_folded(std::string_view line, int first, int last_start, std::string_view folded)
+{
+    const int n = static_cast<int>(folded.size());
+    if (first > last_start) return -1;
+    if (n == 0) return first;
+    const auto* l = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* t = reinterpret_cast<const unsigned char*>(folded.data());
+    const unsigned char wanted_byte = static_cast<unsigned char>(t[0] | 0x20);
+#if defined(__SSE2__)
+    // Sixteen candidates at a time; a window never reaches outside the line.
+    const int end = last_start + n;
+    if (end >= 16) {
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(wanted_byte));
+        const __m128i bit = _mm_set1_epi8(0x20);
+        for (int base = first; base <= last_start; base += 16) {
+            const int window = base + 16 <= end ? base : end - 16;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + window));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), wanted)));
+            mask &= ~0u << (base - window);
+            if (last_start - window < 15) mask &= (1u << (last_start - window + 1)) - 1;
+            for (; mask; mask &= mask - 1) {
+                const int p = window + __builtin_ctz(mask);
+                if (equal_folded(l + p, t, n)) return p;
+            }
+        }
+        return -1;
+    }
+#endif
+    for (int p = first; p <= last_start; ++p)
+        if (static_cast<unsigned char>(l[p] | 0x20) == wanted_byte && equal_folded(l + p, t, n)) return p;
+    return -1;
+}
+
+// Index of the first backslash after the leading one, or the line's length.
+int first_inner_backslash(std::string_view line)
+{
+    const int length = static_cast<int>(line.size());
+    if (length < 2) return length;
+    const void* at = std::memchr(line.data() + 1, '\\', line.size() - 1);
+    return at ? static_cast<int>(static_cast<const char*>(at) - line.data()) : length;
+}
+
+}  // namespace
+
+bool plain_line_matches(std::string_view line, const PreparedSearch& s)
+{
+    const int length = static_cast<int>(line.size());
+    const int n = static_cast<int>(s.text.size());
+    if (length < n) return false;
+    const char* last = find_last_char(line.data(), line.size(), '\\');
+    const int last_backslash = last ? static_cast<int>(last - line.data()) : -1;
+    // A text without a backslash can only lie wholly inside the last name.
+    int first = s.spans_names ? last_backslash - n + 1 : last_backslash + 1;
+    if (first < 0) first = 0;
+    int last_start = length - n;
+    if (s.anchored) {
+        const int inner = first_inner_backslash(line);
+        if (inner < length && inner - 1 < last_start) last_start = inner - 1;
+    }
+    return find_folded(line, first, last_start, s.text) >= 0;
+}
+
+bool wildcard_line_matches(std::string_view line, const PreparedSearch& s)
+{
+    const int length = static_cast<int>(line.size());
+    int pos = 0;
+    int start = 0;  // an empty first piece leaves the match starting at the line's beginning
+    for (int k = 0; k < segment_count && !s.segments[static_cast<std::size_t>(k)].empty(); ++k) {
+        const std::string& segment = s.segments[static_cast<std::size_t>(k)];
+        const int p = find_folded(line, pos, length - static_cast<int>(segment.size()), segment);
+        if (p < 0) return false;
+        if (k == 0) start = p;
+        pos = p + static_cast<int>(segment.size());
+    }
+    return !s.anchored || start == 0 || first_inner_backslash(line) > start;
+}

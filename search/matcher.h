@@ -1,0 +1,21 @@
+// Whether one list line (without its line break) is accepted by a prepared
+// search. Pure functions of their arguments.
+#pragma once
+#include <string_view>
+
+#include "search/search_text.h"
+
+// Plain mode: the folded text occurs where the match reaches past the
+// line's last backslash, into its last name; anchored, a match after the
+// first position must begin inside the top-level name.
+bool plain_line_matches(std::string_view line, const PreparedSearch& search);
+
+// Wildcard mode: the pieces occur in order, each at its leftmost place
+// after the previous one, across backslashes; anchored, the first piece must
+// begin inside the top-level name.
+bool wildcard_line_matches(std::string_view line, const PreparedSearch& search);
+
+inline bool line_matches(std::string_view line, const PreparedSearch& search)
+{
+    return search.wildcard ? wildcard_line_matches(line, search) : plain_line_matches(line, search);
+}

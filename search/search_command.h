@@ -1,0 +1,27 @@
+// One search of one directory list: prepare the text, scan the list, prove
+// the chosen directory still exists by entering it, and append the lines
+// that take the shell there. What to do when the list is missing or stale,
+// or nothing matched, is the caller's decision.
+#pragma once
+#include <string>
+
+#include "search/argument.h"
+#include "session/session.h"
+
+struct SearchStep {
+    enum class Kind {
+        moved,         // the lines are appended
+        nothing,       // no line matched
+        missing_list,  // the list could not be opened
+        stale,         // the chosen directory could not be entered
+        ended,         // the run ends (the command file could not be written)
+    };
+    Kind kind = Kind::nothing;
+    std::string chosen;  // moved and stale: the chosen line
+    Outcome end;         // ended
+};
+
+// The list's host path, or nothing for a drive that is not mapped.
+std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target);
+
+SearchStep search_list(Session& session, const SearchTarget& target);
