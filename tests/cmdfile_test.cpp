@@ -1,7 +1,8 @@
-// The command file as the tool leaves it on disk.
+// The command file as the tool leaves it on disk, and the lines it appends.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "cmdfile/lines.h"
 #include "helpers.h"
 
 namespace {
@@ -10,29 +11,53 @@ TEST(CommandFile, reset_keeps_the_first_line_with_its_break_and_drops_the_rest)
 {
     DriveFixture f;
     write_file(f.cmd, "kaz-start %0\r\n@CD \\OLD\r\ncd ..\r\n");
-    RunResult r = run_kaz(f, {".."});
+    InProcessResult r = run_in_process(f, {".."});
     EXPECT_EQ(f.cmd_bytes(), "kaz-start %0\r\ncd ..\r\ncd ..\r\n");
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(CommandFile, a_first_line_without_break_gets_one_so_appended_lines_stay_apart)
+TEST(CommandFile, the_first_line_is_kept_byte_for_byte)
 {
-    DriveFixture f;
-    write_file(f.cmd, "kaz-start");
-    run_kaz(f, {"."});
-    EXPECT_EQ(f.cmd_bytes(), "kaz-start\r\ncd ..\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes, kept;
+    } cases[] = {
+        {"no break: one is added", "kaz-start", "kaz-start\r\n"},
+        {"Ctrl-Z inside", "@kaz \x1A%0 %*\r\nold\r\n", "@kaz \x1A%0 %*\r\n"},
+        {"lone CR inside", "@kaz\r%0\r\nold\r\n", "@kaz\r%0\r\n"},
+        {"LF only", "@kaz %0\nold\n", "@kaz %0\n"},
+    };
+    for (const Case& c : cases) {
+        DriveFixture f;
+        write_file(f.cmd, c.bytes);
+        run_in_process(f, {"."});
+        EXPECT_EQ(f.cmd_bytes(), c.kept + "cd ..\r\n") << c.name;
+    }
 }
 
-TEST(CommandFile, relative_path_is_made_absolute_before_the_search_moves_the_process)
+TEST(CommandFile, relative_path_is_made_absolute_before_the_search_moves_on)
 {
     DriveFixture f;
     make_dirs(f.c, {"GAMES"});
     RunOptions in_base;
     in_base.cwd = f.base.path;
-    // The search enters C:\GAMES; the append after it must still reach ./cmd.cmd.
-    RunResult r = run_kaz({"cmd.cmd", "games", "."}, f.env, in_base);
+    ProcessResult r = run_kaz({"cmd.cmd", "games", "."}, f.env, in_base);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.appended(), "@CD \\GAMES\r\ncd ..\r\n");
+}
+
+TEST(CommandFile, a_name_that_looks_like_a_drive_path_is_a_host_path)
+{
+    DriveFixture f;
+    // "c:x" is a file of that name in the working directory, never x on drive C.
+    write_file(f.c + "/x", "the user's own file\r\nsecond line\r\n");
+    write_file(f.base.path + "/c:x", "kaz-start\r\nold\r\n");
+    RunOptions in_base;
+    in_base.cwd = f.base.path;
+    ProcessResult r = run_kaz({"c:x", ".."}, f.env, in_base);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(f.c + "/x"), "the user's own file\r\nsecond line\r\n");
+    EXPECT_EQ(read_file(f.base.path + "/c:x"), "kaz-start\r\ncd ..\r\ncd ..\r\n");
 }
 
 TEST(CommandFile, files_that_cannot_be_used_are_refused_and_left_as_they_were)
@@ -42,37 +67,48 @@ TEST(CommandFile, files_that_cannot_be_used_are_refused_and_left_as_they_were)
         std::string bytes;
         int mode;
         const char* message;
+        bool needs_another_user;
     } cases[] = {
-        {"read-only", "kaz-start\r\nold\r\n", 0444, "KAZ: couldn't write .CMD file '"},
-        {"unreadable", "kaz-start\r\nold\r\n", 0222, "KAZ: couldn't open .CMD file '"},
-        {"first line too long", std::string(5000, 'x') + "\r\nold\r\n", 0666, "KAZ: first line of .CMD file '"},
-        {"empty", "", 0666, "KAZ: .CMD file '"},
+        {"read-only", "kaz-start\r\nold\r\n", 0444, "KAZ: couldn't write .CMD file '", true},
+        {"unreadable", "kaz-start\r\nold\r\n", 0222, "KAZ: couldn't open .CMD file '", true},
+        {"first line too long", std::string(5000, 'x') + "\r\nold\r\n", 0666, "KAZ: first line of .CMD file '", false},
+        {"empty", "", 0666, "KAZ: .CMD file '", false},
     };
     for (const Case& c : cases) {
+        if (c.needs_another_user && !running_as_root()) continue;
         DriveFixture f;
         write_file(f.cmd, c.bytes);
         chmod(f.cmd.c_str(), static_cast<mode_t>(c.mode));
-        RunOptions nobody;
-        nobody.as_nobody = true;
-        RunResult r = run_kaz(f, {".."}, nobody);
+        RunOptions options;
+        options.as_nobody = c.needs_another_user;
+        ProcessResult r = run_kaz(f, {".."}, options);
         EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << c.name << ": " << r.out;
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(f.cmd_bytes(), c.bytes) << c.name;
     }
 }
 
-TEST(CommandFile, missing_file_is_reported_with_its_path)
+TEST(CommandFile, what_is_not_a_regular_file_is_refused_at_once)
 {
     DriveFixture f;
-    RunResult r = run_kaz({f.base.path + "/none.cmd", ".."}, f.env);
-    EXPECT_EQ(r.out, "KAZ: couldn't open .CMD file '" + f.base.path + "/none.cmd'\n");
-    EXPECT_EQ(r.status, 0);
+    const std::string fifo = f.base.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    for (const std::string& path : {fifo, f.c, std::string("/dev/null")}) {
+        ProcessResult r = run_kaz({path, ".."}, f.env, {f.c});
+        EXPECT_EQ(r.out, "KAZ: couldn't open .CMD file '" + path + "'\n");
+        EXPECT_EQ(r.status, 0);
+    }
+    struct stat info;
+    EXPECT_TRUE(stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
-TEST(CommandFile, too_long_path_is_refused)
+TEST(CommandFile, missing_or_too_long_paths_are_reported)
 {
     DriveFixture f;
-    RunResult r = run_kaz({"/" + std::string(5000, 'a'), ".."}, f.env);
+    ProcessResult r = run_kaz({f.base.path + "/none.cmd", ".."}, f.env);
+    EXPECT_EQ(r.out, "KAZ: couldn't open .CMD file '" + f.base.path + "/none.cmd'\n");
+    EXPECT_EQ(r.status, 0);
+    r = run_kaz({"/" + std::string(5000, 'a'), ".."}, f.env);
     EXPECT_EQ(r.out, "KAZ: .CMD file path is too long\n");
     EXPECT_EQ(r.status, 0);
 }
@@ -86,32 +122,29 @@ TEST(CommandFile, a_line_that_does_not_fit_on_the_disk_is_not_left_half_written)
     // Room for the kept line and a few bytes: "@CD \GAMES" cannot be written whole.
     RunOptions full;
     full.file_size_limit = static_cast<long>(std::string("kaz-start\r\n").size()) + 4;
-    RunResult r = run_kaz(f, {"games"}, full);
+    ProcessResult r = run_kaz(f, {"games"}, full);
     EXPECT_EQ(r.out.rfind("KAZ: couldn't write .CMD file '", 0), 0u) << r.out;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.cmd_bytes(), "kaz-start\r\n");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(CommandFile, directory_lines_quote_names_an_interpreter_would_act_on)
 {
-    DriveFixture f;
-    make_dirs(f.c, {"R&D", "100%", "a^b", "My Docs", "plain-name_1.x", "cost$5"});
     struct Case {
-        const char* text;
+        const char* path;
         const char* line;
     } cases[] = {
-        {"r&d", "@CD \"\\R&D\"\r\n"},          {"100%", "@CD \"\\100%%\"\r\n"},
-        {"a^b", "@CD \"\\a^b\"\r\n"},          {"docs", "@CD \"\\My Docs\"\r\n"},
-        {"plain-", "@CD \\plain-name_1.x\r\n"}, {"cost", "@CD \\cost$5\r\n"},
+        {"\\R&D", "@CD \"\\R&D\""},       {"\\100%", "@CD \"\\100%%\""},     {"\\a^b", "@CD \"\\a^b\""},
+        {"\\My Docs", "@CD \"\\My Docs\""}, {"\\x!y", "@CD \"\\x!y\""},     {"\\a|b", "@CD \"\\a|b\""},
+        {"\\plain-name_1.x", "@CD \\plain-name_1.x"}, {"\\cost$5", "@CD \\cost$5"},
     };
-    for (const Case& c : cases) {
-        run_kaz(f, {c.text});
-        EXPECT_EQ(f.appended(), c.line) << c.text;
-    }
+    for (const Case& c : cases) EXPECT_EQ(directory_line(c.path), c.line) << c.path;
+    EXPECT_EQ(drive_line('d'), "@D:");
+    // The same line reaches the file.
+    DriveFixture f;
+    make_dirs(f.c, {"R&D"});
+    run_in_process(f, {"r&d"});
+    EXPECT_EQ(f.appended(), "@CD \"\\R&D\"\r\n");
 }
 
 }  // namespace

@@ -11,17 +11,24 @@
 
 namespace {
 
-bool hidden_by_dot_hidden(const std::string& root)
-{
-    return read_file(root + "/.hidden").find("dir.lst\n") != std::string::npos;
-}
-
 std::vector<std::string> stray_temporaries(const std::string& root)
 {
     std::vector<std::string> names = list_names(root);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".dir.lst.", 0) != 0; }),
-                names.end());
+    std::erase_if(names, [](const std::string& n) { return n.rfind(".dir.lst.", 0) != 0 && n.rfind(".hidden.", 0) != 0; });
     return names;
+}
+
+// A chain of directories depth levels deep below root, each named name.
+void make_chain(const std::string& root, const std::string& name, int depth)
+{
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        mkdirat(fd, name.c_str(), 0755);
+        int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = inner;
+    }
+    close(fd);
 }
 
 TEST(DirList, compiled_list_is_every_visible_directory_depth_first_in_cr_lf_lines)
@@ -32,7 +39,7 @@ TEST(DirList, compiled_list_is_every_visible_directory_depth_first_in_cr_lf_line
     write_file(f.c + "/file", "");
     write_file(f.c + "/A/file.txt", "");
     ASSERT_EQ(symlink("A", (f.c + "/Link").c_str()), 0);
-    RunResult r = run_kaz(f, {"-m"});
+    InProcessResult r = run_in_process(f, {"-m"});
     EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
     EXPECT_EQ(r.status, 0);
     std::string list = read_file(f.c + "/dir.lst");
@@ -44,7 +51,6 @@ TEST(DirList, compiled_list_is_every_visible_directory_depth_first_in_cr_lf_line
         EXPECT_NE(list.find(line), std::string::npos) << line;
     for (const char* absent : {"config", "Secret", "Link", "file"}) EXPECT_EQ(list.find(absent), std::string::npos);
     EXPECT_LT(list.find("\\A\r\n"), list.find("\\A\\B\r\n"));
-    EXPECT_TRUE(hidden_by_dot_hidden(f.c));
     EXPECT_EQ(read_file(f.c + "/.hidden"), "Secret\ndir.lst\n");
 }
 
@@ -52,23 +58,23 @@ TEST(DirList, a_generated_tree_lists_exactly_what_find_lists)
 {
     DriveFixture f;
     make_wide_tree(f.c, 500);
-    run_kaz(f, {"-m"});
+    run_in_process(f, {"-m"});
     EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 
 TEST(DirList, empty_drive_gives_an_empty_list)
 {
     DriveFixture f;
-    run_kaz(f, {"-m"});
-    EXPECT_EQ(read_file(f.c + "/dir.lst"), "");
+    run_in_process(f, {"-m"});
     EXPECT_TRUE(exists(f.c + "/dir.lst"));
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "");
 }
 
 TEST(DirList, names_the_list_cannot_carry_are_left_out_with_their_subtrees_and_counted)
 {
     DriveFixture f;
     make_dirs(f.c, {"Good", "line\nbreak/sub", "carriage\rreturn", "ctrl\x1Az", "back\\slash/sub"});
-    RunResult r = run_kaz(f, {"-m"});
+    InProcessResult r = run_in_process(f, {"-m"});
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Good\r\n");
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 4 directories left out\n");
 }
@@ -76,33 +82,113 @@ TEST(DirList, names_the_list_cannot_carry_are_left_out_with_their_subtrees_and_c
 TEST(DirList, directories_whose_path_does_not_fit_are_left_out_never_cut)
 {
     DriveFixture f;
-    std::string name(200, 'n');
-    int fd = open(f.c.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < 22; ++level) {
-        mkdirat(fd, name.c_str(), 0755);
-        int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = inner;
-    }
-    close(fd);
-    RunResult r = run_kaz(f, {"-m"});
+    make_chain(f.c, std::string(200, 'n'), 22);
+    InProcessResult r = run_in_process(f, {"-m"});
     std::string list = read_file(f.c + "/dir.lst");
     // 20 levels of 201 characters fit; the 21st would pass 4091 and is left out with the 22nd.
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
 }
 
+TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
+{
+    DriveFixture f;
+    // 3000 levels of "d": 2045 fit a line (each level costs two characters),
+    // the rest are left out and counted, with a small stack and few descriptors.
+    make_chain(f.c, "d", 3000);
+    RunOptions tight;
+    tight.stack_limit = 512 * 1024;
+    tight.open_files_limit = 32;
+    ProcessResult r = run_kaz(f, {"-m"}, tight);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    std::string list = read_file(f.c + "/dir.lst");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2045);
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
+}
+
 TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
 {
     DriveFixture f;
     make_dirs(f.c, {"Old"});
-    run_kaz(f, {"-m"});
+    run_in_process(f, {"-m"});
     make_dirs(f.c, {"New"});
-    std::remove((f.c + "/Old").c_str());
-    run_kaz(f, {"-m"});
+    rmdir((f.c + "/Old").c_str());
+    run_in_process(f, {"-m"});
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\New\r\n");
     EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\n");
     EXPECT_TRUE(stray_temporaries(f.c).empty());
+}
+
+// The ways a .hidden can be there and yet not be a file that can be read.
+struct UnreadableHidden {
+    const char* name;
+    void (*make)(const std::string& hidden);
+    bool walk_reads_it;  // a link is followed when reading, never when replacing
+};
+const UnreadableHidden unreadable_hidden_files[] = {
+    {"link", [](const std::string& hidden) {
+         write_file(hidden + "-shared", "Secret\n");
+         if (symlink((hidden + "-shared").c_str(), hidden.c_str()) != 0) ADD_FAILURE();
+     }, true},
+    {"FIFO", [](const std::string& hidden) { mkfifo(hidden.c_str(), 0644); }, false},
+    {"larger than 1 MiB", [](const std::string& hidden) {
+         write_file(hidden, "Secret\n");
+         if (truncate(hidden.c_str(), (1 << 20) + 1) != 0) ADD_FAILURE();
+     }, false},
+    {"a directory", [](const std::string& hidden) { mkdir(hidden.c_str(), 0755); }, false},
+};
+
+TEST(DirList, a_hidden_file_that_cannot_be_read_is_left_as_it_is_and_the_tool_says_so_once)
+{
+    for (const UnreadableHidden& c : unreadable_hidden_files) {
+        DriveFixture f;
+        c.make(f.c + "/.hidden");
+        struct stat before;
+        lstat((f.c + "/.hidden").c_str(), &before);
+        ProcessResult r = run_kaz(f, {"-m", "-m"});
+        const std::string message = "KAZ: couldn't hide directory list '" + f.c + "/dir.lst': '" + f.c +
+                                    "/.hidden' is not a file that can be read\n";
+        EXPECT_EQ(r.out, "KAZ: compiling directory list\n" + message + "KAZ: compiling directory list\n") << c.name;
+        struct stat after;
+        lstat((f.c + "/.hidden").c_str(), &after);
+        EXPECT_EQ(before.st_ino, after.st_ino) << c.name;
+        EXPECT_EQ(before.st_mode, after.st_mode) << c.name;
+        EXPECT_EQ(before.st_size, after.st_size) << c.name;
+        EXPECT_TRUE(stray_temporaries(f.c).empty()) << c.name;
+    }
+}
+
+TEST(DirList, a_hidden_file_that_cannot_be_read_never_lets_a_hidden_name_into_the_list)
+{
+    for (const UnreadableHidden& c : unreadable_hidden_files) {
+        DriveFixture f;
+        make_dirs(f.c, {"Work/Secret/inside", "Work/Open"});
+        c.make(f.c + "/Work/.hidden");
+        ProcessResult r = run_kaz(f, {"-m"});
+        if (c.walk_reads_it) {
+            EXPECT_EQ(r.out, "KAZ: compiling directory list\n") << c.name;
+            EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n\\Work\\Open\r\n") << c.name;
+        } else {
+            // Which of its subdirectories are hidden is unknown: all are left out, and counted.
+            EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 2 directories left out\n") << c.name;
+            EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n") << c.name;
+        }
+    }
+}
+
+TEST(DirList, at_the_descriptor_limit_a_hidden_file_still_hides)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"Work/Secret", "Work/Open"});
+    write_file(f.c + "/Work/.hidden", "Secret\n");
+    make_chain(f.c + "/Work/Open", "deep", 100);
+    RunOptions few;
+    few.open_files_limit = 12;
+    ProcessResult r = run_kaz(f, {"-m"}, few);
+    const std::string list = read_file(f.c + "/dir.lst");
+    EXPECT_EQ(list.find("Secret"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 102) << r.out;
 }
 
 TEST(DirList, named_drive_is_compiled_and_the_current_drive_stays)
@@ -110,15 +196,13 @@ TEST(DirList, named_drive_is_compiled_and_the_current_drive_stays)
     DriveFixture f;
     make_dirs(f.c, {"OnC"});
     make_dirs(f.d, {"GAMES"});
-    RunOptions on_d;
-    on_d.cwd = f.d;
     // After "-mc" the search without a prefix still reads D's list.
-    RunResult r = run_kaz(f, {"-mc", "-y", "games"}, on_d);
+    InProcessResult r = run_in_process(f, {"-mc", "-y", "games"}, f.d);
     EXPECT_EQ(r.out, "KAZ: compiling directory list for C:\nKAZ: compiling directory list\n");
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OnC\r\n");
     EXPECT_EQ(f.appended(), "@CD \\GAMES\r\n");
     for (const char* form : {"-md", "-md:", "-mD"}) {
-        RunResult named = run_kaz(f, {form});
+        InProcessResult named = run_in_process(f, {form});
         EXPECT_EQ(named.out, "KAZ: compiling directory list for D:\n") << form;
     }
 }
@@ -127,15 +211,14 @@ TEST(DirList, invalid_drive_specifications_are_refused_before_anything_is_writte
 {
     DriveFixture f;
     for (auto [form, message] : {std::pair{"-m1", "(1:)"}, {"-m#", "(#:)"}, {"-mq", "(Q:)"}}) {
-        RunResult r = run_kaz(f, {form, ".."});
+        InProcessResult r = run_in_process(f, {form, ".."});
         EXPECT_EQ(r.out, std::string("KAZ: invalid drive specification ") + message + "\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(f.appended(), "");
     }
     // A drive whose root has gone is unusable too.
-    auto env = f.env;
-    env["KAZ_DRIVES"] = "C=" + f.c + ":E=" + f.base.path + "/gone";
-    EXPECT_EQ(run_kaz({f.cmd, "-me"}, env, {f.c}).out, "KAZ: invalid drive specification (E:)\n");
+    f.env["KAZ_DRIVES"] = "C=" + f.c + ":E=" + f.base.path + "/gone";
+    EXPECT_EQ(run_in_process(f, {"-me"}).out, "KAZ: invalid drive specification (E:)\n");
 }
 
 TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
@@ -143,7 +226,7 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
     DriveFixture f;
     make_wide_tree(f.c, 40000);
     write_file(f.c + "/dir.lst", "\\OLD\r\n");
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU}) {
         int pid = spawn_kaz({f.cmd, "-m"}, f.env, f.c);
         for (int waited = 0; stray_temporaries(f.c).empty(); waited += 200) {
             ASSERT_LT(waited, 10000000) << "the compile never started its temporary list";
@@ -152,7 +235,7 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
         kill(pid, signal_number);
         EXPECT_EQ(wait_for_exit(pid), -signal_number);
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
-        EXPECT_TRUE(stray_temporaries(f.c).empty());
+        EXPECT_TRUE(stray_temporaries(f.c).empty()) << strsignal(signal_number);
     }
 }
 
@@ -168,14 +251,32 @@ TEST(DirList, two_compiles_at_once_leave_one_complete_list)
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
+TEST(DirList, a_list_that_does_not_fit_on_the_disk_never_replaces_the_old_one)
+{
+    DriveFixture f;
+    make_wide_tree(f.c, 3000);
+    write_file(f.c + "/dir.lst", "\\OLD\r\n");
+    // The first block of the list is written, a later one fails: the hole
+    // must be remembered until the end.
+    RunOptions full;
+    full.file_size_limit = 70 * 1024;
+    ProcessResult r = run_kaz(f, {"-m", "zzz"}, full);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: couldn't write directory list '" + f.c +
+                         "/dir.lst'\nKAZ: match not found\n");
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
+}
+
 TEST(DirList, unwritable_root_is_reported_and_the_old_list_is_untouched)
 {
+    SKIP_UNLESS_ROOT();
     DriveFixture f;
     make_dirs(f.c, {"GAMES"});
     write_file(f.c + "/dir.lst", "\\GAMES\r\n");
     RunOptions nobody;
     nobody.as_nobody = true;
-    RunResult r = run_kaz(f, {"-m", "zzz"}, nobody);
+    ProcessResult r = run_kaz(f, {"-m", "zzz"}, nobody);
     // The failed compile still counts: the search after it ends without asking.
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: couldn't write directory list '" + f.c +
                          "/dir.lst'\nKAZ: match not found\n");
@@ -185,6 +286,7 @@ TEST(DirList, unwritable_root_is_reported_and_the_old_list_is_untouched)
 
 TEST(DirList, unreadable_directories_are_listed_but_not_walked)
 {
+    SKIP_UNLESS_ROOT();
     DriveFixture f;
     make_dirs(f.c, {"Locked/inside", "Open/inside"});
     chmod((f.c + "/Locked").c_str(), 0);

@@ -1,5 +1,9 @@
 #include "helpers.h"
 
+#include <climits>
+
+#include "driver/driver.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +19,7 @@
 #include <pty.h>
 #include <utmp.h>
 #include <unistd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,13 +176,13 @@ void drain(int out_fd, int err_fd, std::string* out, std::string* err)
 
 }  // namespace
 
-RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+ProcessResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const RunOptions& options)
 {
-    return run_program(KAZ_BINARY, args, env, options);
+    return run_process(KAZ_BINARY, args, env, options);
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env, const RunOptions& options)
 {
     int out_pipe[2], err_pipe[2];
@@ -192,17 +197,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         close(out_pipe[0]);
         close(err_pipe[0]);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        // SIGXFSZ keeps its default action: the program must handle it itself.
+        auto limit = [](int resource, long value) {
+            if (value < 0) return;
+            struct rlimit l = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+            setrlimit(resource, &l);
+        };
+        limit(RLIMIT_FSIZE, options.file_size_limit);
+        limit(RLIMIT_STACK, options.stack_limit);
+        limit(RLIMIT_NOFILE, options.open_files_limit);
         if (options.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         exec_program(program, args, env);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
-    RunResult result;
+    ProcessResult result;
     drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
     close(out_pipe[0]);
     close(err_pipe[0]);
@@ -213,7 +222,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     return result;
 }
 
-RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options)
+ProcessResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options)
 {
     RunOptions with_cwd = options;
     if (with_cwd.cwd.empty()) with_cwd.cwd = f.c;
@@ -281,7 +290,6 @@ std::string find_as_list(const std::string& root)
 PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                        const std::string& cwd, const std::string& program, const std::string& typed_ahead)
 {
-    int slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
     // Keys typed before the program even starts wait in the terminal's input.
     send(typed_ahead);
@@ -291,7 +299,6 @@ PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std:
         if (login_tty(slave) != 0 || chdir(cwd.c_str()) != 0) _exit(126);
         exec_program(program, args, env);
     }
-    close(slave);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 }
 
@@ -302,6 +309,13 @@ PtyProcess::~PtyProcess()
         waitpid(pid, nullptr, 0);
     }
     if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+}
+
+int PtyProcess::unread_input() const
+{
+    int pending = 0;
+    return ioctl(slave, FIONREAD, &pending) == 0 ? pending : -1;
 }
 
 void PtyProcess::send(const std::string& keys)
@@ -337,3 +351,49 @@ int PtyProcess::finish(int timeout_ms)
     }
     return -1000;
 }
+
+KeyPress ScriptedKeys::read_key()
+{
+    if (keys.empty()) return {KeyPress::Kind::key, 'N'};
+    KeyPress key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+std::variant<DriveMap, std::string> drive_map_for(const std::string& map_text, const std::string& home,
+                                                  const std::string& cwd, const std::string& pwd)
+{
+    auto parsed = parse_drive_map(map_text, home);
+    if (auto* bad = std::get_if<std::string>(&parsed)) return *bad;
+    DriveMap drives;
+    for (const DriveMapEntry& entry : std::get<std::vector<DriveMapEntry>>(parsed)) {
+        char real[PATH_MAX];
+        std::string canonical = realpath(entry.root.empty() ? "/" : entry.root.c_str(), real) ? real : entry.root;
+        drives.add(entry.drive, entry.root, canonical == "/" ? "" : canonical);
+    }
+    char real[PATH_MAX];
+    drives.start_at({pwd, realpath(cwd.c_str(), real) ? real : cwd});
+    return drives;
+}
+
+InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::string>& args, const std::string& cwd,
+                               ScriptedKeys* keys)
+{
+    std::vector<std::string> argv = {"kaz", f.cmd};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    auto env = f.env;
+    RecordingConsole console;
+    ScriptedKeys no_keys;
+    RunResult r = run_program(pointers, console, keys ? *keys : no_keys,
+                              drive_map_for(env["KAZ_DRIVES"], env["HOME"], cwd.empty() ? f.c : cwd));
+    InProcessResult result;
+    result.out = console.text + r.last.message;
+    result.status = r.status;
+    result.failed = r.failed;
+    result.interrupted = r.last.kind == Outcome::Kind::interrupted;
+    return result;
+}
+
+bool running_as_root() { return geteuid() == 0; }

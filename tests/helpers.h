@@ -1,10 +1,16 @@
-// Fixtures for the tests: temporary drive trees, command files, and the real
-// binary run as a process (optionally as an unprivileged user, or on a
-// pseudo-terminal).
+// Fixtures for the tests: temporary drive trees, command files, the tool's
+// logic run in-process with a recording console and scripted keys, and the
+// real binary run as a process (optionally as an unprivileged user, or on a
+// pseudo-terminal) for what is the process's own.
 #pragma once
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/keyboard.h"
 
 // A temporary folder, removed with everything in it at the end of the test.
 struct TempDir {
@@ -36,7 +42,47 @@ struct DriveFixture {
 
 extern const char* const first_line;
 
-struct RunResult {
+// ---- In-process runs ------------------------------------------------------
+
+class RecordingConsole final : public Console {
+public:
+    std::string text;
+    void write(std::string_view more) override { text.append(more); }
+};
+
+// Plays the keys it was given; with none left it answers as a run without a
+// terminal does ('N'). Counts how often waiting keys were discarded.
+class ScriptedKeys final : public KeyReader {
+public:
+    std::deque<KeyPress> keys;
+    int discarded = 0;
+    void discard_waiting_keys() override { ++discarded; }
+    KeyPress read_key() override;
+};
+
+// The drive map a run started in cwd would load, for the given KAZ_DRIVES
+// text and home; the text of a malformed entry otherwise.
+std::variant<DriveMap, std::string> drive_map_for(const std::string& map_text, const std::string& home,
+                                                  const std::string& cwd, const std::string& pwd = "");
+
+struct InProcessResult {
+    std::string out;       // every message, the final one included
+    int status = -1;
+    bool failed = false;
+    bool interrupted = false;
+};
+
+// Runs the tool's logic in this process, as "kaz COMMAND_FILE args..." would
+// in cwd (default: drive C's root).
+InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::string>& args, const std::string& cwd = "",
+                               ScriptedKeys* keys = nullptr);
+
+// True when the tests run as root, where file permissions do not bind.
+bool running_as_root();
+#define SKIP_UNLESS_ROOT() \
+    if (!running_as_root()) GTEST_SKIP() << "needs root: it runs the tool as another user"
+
+struct ProcessResult {
     std::string out;
     std::string err;
     int status = -1;     // exit status, or -1 when a signal ended the process
@@ -47,13 +93,15 @@ struct RunOptions {
     std::string cwd;              // working directory (default: the fixture's C root)
     bool as_nobody = false;       // run as uid/gid 65534, where permissions bind
     long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, to make writes fail as on a full disk
+    long stack_limit = -1;        // RLIMIT_STACK in bytes
+    long open_files_limit = -1;   // RLIMIT_NOFILE
 };
 
 // Runs argv[0] = kaz with the given arguments and exactly the environment env.
-RunResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+ProcessResult run_kaz(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const RunOptions& options = {});
-RunResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options = {});
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+ProcessResult run_kaz(const DriveFixture& f, const std::vector<std::string>& args, const RunOptions& options = {});
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env, const RunOptions& options = {});
 
 // Starts kaz without waiting; returns its process id.
@@ -72,6 +120,7 @@ std::string find_as_list(const std::string& root);
 // A process on a pseudo-terminal: what it prints arrives on the master side.
 struct PtyProcess {
     int master = -1;
+    int slave = -1;  // kept open, so what the program leaves in the terminal's input can be seen
     int pid = -1;
     std::string seen;
     // typed_ahead is in the terminal's input before the program starts.
@@ -83,4 +132,6 @@ struct PtyProcess {
     bool wait_for(const std::string& text, int timeout_ms = 5000);
     // Waits for the end; returns the exit status or -signal.
     int finish(int timeout_ms = 5000);
+    // Bytes typed but not read by anyone: what a shell would read next.
+    int unread_input() const;
 };

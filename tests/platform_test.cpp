@@ -1,130 +1,127 @@
-// The POSIX platform layer, run for real on temporary trees.
+// The platform layer, run for real on temporary trees: the drive map as a
+// value, directory reading, the hidden attribute, files, and the key reader
+// on a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
+#include <csignal>
 #include <fstream>
 #include <termios.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
 #include "helpers.h"
-#include "platform/platform.h"
+#include "platform/attributes.h"
+#include "platform/directory.h"
+#include "platform/drives.h"
+#include "platform/files.h"
 
 namespace {
 
-std::string canonical(const std::string& path)
+DriveMap map_at(const std::string& text, const std::string& home, const std::string& cwd, const std::string& pwd = "")
 {
-    char real[PATH_MAX];
-    return realpath(path.c_str(), real) ? real : path;
+    auto drives = drive_map_for(text, home, cwd, pwd);
+    EXPECT_TRUE(std::holds_alternative<DriveMap>(drives));
+    return std::holds_alternative<DriveMap>(drives) ? std::get<DriveMap>(drives) : DriveMap();
 }
 
-std::string working_directory()
+TEST(DriveMapText, entries_and_the_default)
 {
-    char here[PATH_MAX];
-    return getcwd(here, sizeof here) ? here : "";
-}
-
-// Loads a drive map with the working directory at cwd.
-const char* load_map(const std::string& map, const std::string& cwd)
-{
-    if (map.empty()) unsetenv("KAZ_DRIVES");
-    else setenv("KAZ_DRIVES", map.c_str(), 1);
-    if (chdir(cwd.c_str()) != 0) ADD_FAILURE() << "chdir " << cwd;
-    return load_drive_map();
-}
-
-struct Drives : testing::Test {
-    DriveFixture f;
-    std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ~Drives() override
-    {
-        setenv("HOME", saved_home.c_str(), 1);
-        unsetenv("KAZ_DRIVES");
-        if (chdir("/") != 0) {}
+    using Entries = std::vector<DriveMapEntry>;
+    auto entries = [](std::string_view text, std::string_view home) {
+        auto parsed = parse_drive_map(text, home);
+        Entries out = std::holds_alternative<Entries>(parsed) ? std::get<Entries>(parsed) : Entries();
+        std::string joined;
+        for (const DriveMapEntry& e : out) joined += std::string(1, static_cast<char>('@' + e.drive)) + "=" + e.root + ";";
+        return joined;
+    };
+    EXPECT_EQ(entries("C=/a:D=/b/", "/h"), "C=/a;D=/b;");
+    EXPECT_EQ(entries("d=/:", "/h"), "D=;");  // "" stands for the file system's root
+    // No entries at all: one drive C at home, or at the root without a home.
+    for (const char* none : {"", ":", "::"}) EXPECT_EQ(entries(none, "/home/ann"), "C=/home/ann;") << none;
+    EXPECT_EQ(entries("", ""), "C=;");
+    struct Bad {
+        std::string text, entry;
+    } bad[] = {{"C=/a:=/tmp", "=/tmp"}, {"C=/a:D=relative", "D=relative"}, {"C=/a:c=/b", "c=/b"},
+               {"CD=/tmp", "CD=/tmp"},  {"7=/tmp", "7=/tmp"},               {"C/tmp", "C/tmp"}};
+    for (const Bad& b : bad) {
+        auto parsed = parse_drive_map(b.text, "/h");
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << b.text;
+        EXPECT_EQ(std::get<std::string>(parsed), b.entry);
     }
-};
-
-TEST_F(Drives, default_map_is_one_drive_c_at_home_or_at_the_file_system_root)
-{
-    setenv("HOME", f.home.c_str(), 1);
-    ASSERT_EQ(load_map("", f.home), nullptr);
-    EXPECT_EQ(get_current_drive(), 3);
-    char host[kaz_path_size];
-    ASSERT_TRUE(make_host_path("c:\\dir.lst", host, sizeof host));
-    EXPECT_EQ(std::string(host), canonical(f.home) + "/dir.lst");
-    EXPECT_FALSE(make_host_path("d:\\dir.lst", host, sizeof host));
-
-    unsetenv("HOME");
-    ASSERT_EQ(load_map("", f.home), nullptr);
-    ASSERT_TRUE(make_host_path("\\dir.lst", host, sizeof host));
-    EXPECT_STREQ(host, "/dir.lst");
 }
 
-TEST_F(Drives, malformed_entries_are_named)
+TEST(DriveMapValue, start_drive_is_the_deepest_root_holding_the_working_directory)
 {
+    DriveFixture f;
+    make_dirs(f.c, {"inner/deeper"});
+    const std::string text = "C=" + f.c + ":E=" + f.c + "/inner:D=" + f.d;
+    DriveMap drives = map_at(text, f.home, f.c + "/inner/deeper");
+    EXPECT_EQ(drives.current(), 5);
+    EXPECT_EQ(drives.directory(5), "\\deeper");
+    EXPECT_TRUE(drives.started_on_a_drive());
+    EXPECT_EQ(map_at(text, f.home, f.c).current(), 3);
+    // Outside every root: the first drive of the map, at its root.
+    drives = map_at("D=" + f.d + ":C=" + f.c, f.home, f.home);
+    EXPECT_EQ(drives.current(), 4);
+    EXPECT_EQ(drives.directory(4), "");
+    EXPECT_FALSE(drives.started_on_a_drive());
+}
+
+TEST(DriveMapValue, a_root_reached_through_a_link_keeps_the_shells_own_path)
+{
+    DriveFixture f;
+    make_dirs(f.base.path, {"real/Games"});
+    ASSERT_EQ(symlink((f.base.path + "/real").c_str(), (f.base.path + "/link").c_str()), 0);
+    const std::string link = f.base.path + "/link";
+    // The shell's PWD is the link's path; the physical one is the real path.
+    DriveMap drives = map_at("C=" + link, f.home, f.base.path + "/real/Games", link + "/Games");
+    EXPECT_EQ(drives.current(), 3);
+    EXPECT_EQ(drives.directory(3), "\\Games");
+    EXPECT_EQ(drives.host_path(3, drives.directory(3)), link + "/Games");
+    // Without PWD the physical path still finds the drive, through its canonical root.
+    drives = map_at("C=" + link, f.home, f.base.path + "/real/Games");
+    EXPECT_EQ(drives.directory(3), "\\Games");
+}
+
+TEST(DriveMapValue, paths_resolve_on_their_drive_and_never_leave_it)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"GAMES/ID"});
+    make_dirs(f.d, {"WORK"});
+    DriveMap drives = map_at("C=" + f.c + ":D=" + f.d, f.home, f.c);
     struct Case {
-        std::string map, entry;
+        const char* path;
+        std::string host;  // "" when it must not resolve
     } cases[] = {
-        {"C=" + f.c + ":=/tmp", "=/tmp"},
-        {"C=" + f.c + ":D=relative", "D=relative"},
-        {"C=" + f.c + ":c=" + f.d, "c=" + f.d},
-        {"CD=/tmp", "CD=/tmp"},
-        {"7=/tmp", "7=/tmp"},
+        {"\\dir.lst", f.c + "/dir.lst"},   {"d:\\WORK", f.d + "/WORK"},      {"D:\\", f.d},
+        {"GAMES\\ID", f.c + "/GAMES/ID"},  {"\\GAMES/ID\\", f.c + "/GAMES/ID"}, {"q:\\x", ""},
+        {"\\GAMES\\..\\..", ""},           {"\\.\\x", ""},                     {"\\a\\\\b", ""},
     };
     for (const Case& c : cases) {
-        const char* bad = load_map(c.map, f.c);
-        ASSERT_NE(bad, nullptr) << c.map;
-        EXPECT_EQ(std::string(bad), c.entry);
+        std::optional<ResolvedPath> where = drives.resolve(c.path);
+        EXPECT_EQ(where ? where->host : "", c.host) << c.path;
     }
+    // Each drive keeps its own directory; changing another drive's leaves the current one.
+    ASSERT_TRUE(change_directory(drives, "\\GAMES\\ID"));
+    ASSERT_TRUE(change_directory(drives, "d:\\WORK"));
+    EXPECT_EQ(drives.current(), 3);
+    EXPECT_EQ(drives.directory(3), "\\GAMES\\ID");
+    EXPECT_EQ(drives.directory(4), "\\WORK");
+    EXPECT_FALSE(change_directory(drives, "\\NONE"));
+    EXPECT_EQ(drives.directory(3), "\\GAMES\\ID");
+    EXPECT_TRUE(select_drive(drives, 4));
+    EXPECT_FALSE(select_drive(drives, drive_number('q')));
+    EXPECT_FALSE(select_drive(drives, drive_number('#')));
+    EXPECT_EQ(drives.current(), 4);
+    // A drive whose directory has gone is still usable, at its root.
+    rmdir((f.d + "/WORK").c_str());
+    EXPECT_TRUE(select_drive(drives, 4));
+    EXPECT_EQ(drives.directory(4), "");
 }
 
-TEST_F(Drives, start_drive_is_the_deepest_root_holding_the_working_directory)
-{
-    make_dirs(f.c, {"inner/deeper"});
-    std::string map = "C=" + f.c + ":E=" + f.c + "/inner:D=" + f.d;
-    ASSERT_EQ(load_map(map, f.c + "/inner/deeper"), nullptr);
-    EXPECT_EQ(get_current_drive(), 5);
-    ASSERT_TRUE(change_directory("\\deeper"));  // E's own directory is \deeper already
-    ASSERT_EQ(load_map(map, f.c), nullptr);
-    EXPECT_EQ(get_current_drive(), 3);
-    // Outside every root: the first drive of the map, at its root.
-    ASSERT_EQ(load_map("D=" + f.d + ":C=" + f.c, f.home), nullptr);
-    EXPECT_EQ(get_current_drive(), 4);
-    set_current_drive(4);
-    EXPECT_EQ(working_directory(), canonical(f.d));
-}
-
-TEST_F(Drives, each_drive_keeps_its_own_current_directory)
-{
-    make_dirs(f.c, {"GAMES/ID"});
-    make_dirs(f.d, {"WORK", "DATA"});
-    ASSERT_EQ(load_map("C=" + f.c + ":D=" + f.d, f.c), nullptr);
-    ASSERT_TRUE(change_directory("\\GAMES\\ID"));
-    EXPECT_EQ(working_directory(), canonical(f.c) + "/GAMES/ID");
-
-    // A path naming another drive sets that drive's directory and leaves the process here.
-    ASSERT_TRUE(change_directory("d:\\WORK"));
-    EXPECT_EQ(working_directory(), canonical(f.c) + "/GAMES/ID");
-    set_current_drive(4);
-    EXPECT_EQ(get_current_drive(), 4);
-    EXPECT_EQ(working_directory(), canonical(f.d) + "/WORK");
-    set_current_drive(3);
-    EXPECT_EQ(working_directory(), canonical(f.c) + "/GAMES/ID");
-
-    // Unknown drives and missing directories change nothing.
-    set_current_drive(drive_number('q'));
-    set_current_drive(drive_number('#'));
-    EXPECT_EQ(get_current_drive(), 3);
-    EXPECT_FALSE(change_directory("\\NONE"));
-    EXPECT_FALSE(change_directory("q:\\"));
-    EXPECT_FALSE(change_directory("\\GAMES\\..\\.."));  // a path never leaves its drive
-    EXPECT_EQ(working_directory(), canonical(f.c) + "/GAMES/ID");
-}
-
-TEST_F(Drives, drive_numbers_fold_only_a_to_z)
+TEST(DriveMapValue, drive_numbers_fold_only_a_to_z)
 {
     EXPECT_EQ(drive_number('a'), 1);
     EXPECT_EQ(drive_number('D'), 4);
@@ -133,131 +130,111 @@ TEST_F(Drives, drive_numbers_fold_only_a_to_z)
     EXPECT_EQ(drive_number('#'), '#' - 64);
 }
 
-std::vector<std::pair<std::string, bool>> enumerate(const char* pattern)
+// kaz-shell run from a directory the shell reached, applying the lines given.
+std::string applied_from(const DriveFixture& f, const std::map<std::string, std::string>& env, const std::string& lines,
+                         const std::string& directory, bool remove_it)
 {
-    std::vector<std::pair<std::string, bool>> entries;
-    DirEntry entry;
-    FindHandle* handle = find_first(pattern, file_directory, &entry);
-    if (!handle) return entries;
-    do entries.emplace_back(entry.name, (entry.attributes & file_directory) != 0);
-    while (find_next(handle, &entry));
-    std::sort(entries.begin(), entries.end());
-    return entries;
+    write_file(f.cmd, "@kaz %0 %*\r\n" + lines);
+    const std::string script = remove_it ? "cd \"$1\" && rmdir \"$1\" && exec \"$2\" run \"$3\""
+                                         : "cd \"$1\" && exec \"$2\" run \"$3\"";
+    return run_process("/bin/sh", {"-c", script, "sh", directory, KAZ_SHELL_BINARY, f.cmd}, env).out;
 }
 
-TEST_F(Drives, enumeration_returns_real_directories_and_files_but_no_hidden_names)
+TEST(StartingPoint, moves_start_where_the_shell_is_as_its_own_cd_would)
 {
+    DriveFixture f;
+    make_dirs(f.c, {"Games/Gone", "Games/Id"});
+    // From a directory that has been removed, ".." is its parent, not "/".
+    EXPECT_EQ(applied_from(f, f.env, "cd ..\r\n", f.c + "/Games/Gone", true), f.c + "/Games\n");
+    // A root reached through a link keeps the link's path in every jump.
+    ASSERT_EQ(symlink(f.c.c_str(), (f.base.path + "/link").c_str()), 0);
+    auto env = f.env;
+    env["KAZ_DRIVES"] = "C=" + f.base.path + "/link";
+    EXPECT_EQ(applied_from(f, env, "cd ..\r\n", f.base.path + "/link/Games/Id", false), f.base.path + "/link/Games\n");
+    EXPECT_EQ(applied_from(f, env, "@CD \\Games\r\n", f.base.path + "/link/Games/Id", false), f.base.path + "/link/Games\n");
+}
+
+std::vector<std::string> subdirectories(const DriveMap& drives, std::string_view path)
+{
+    DirectoryReader reader(drives, drives.current());
+    std::vector<std::string> names;
+    reader.list(path, names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Directories, only_real_visible_directories_are_listed)
+{
+    DriveFixture f;
     make_dirs(f.c, {"A/B", ".config", "Listed", "Shown"});
     write_file(f.c + "/file", "x");
     write_file(f.c + "/.hidden", "Listed\r\nnot-here\n");
-    if (symlink("A", (f.c + "/link").c_str()) != 0) FAIL();
-    ASSERT_EQ(load_map("C=" + f.c, f.c), nullptr);
-    std::vector<std::pair<std::string, bool>> expected = {
-        {".", true}, {"..", true}, {"A", true}, {"Shown", true}, {"file", false}, {"link", false}};
-    EXPECT_EQ(enumerate("\\*.*"), expected);
-    EXPECT_EQ(enumerate("c:\\A\\*.*").size(), 3u);
-    EXPECT_TRUE(enumerate("\\missing\\*.*").empty());
+    ASSERT_EQ(symlink("A", (f.c + "/link").c_str()), 0);
+    DriveMap drives = map_at("C=" + f.c, f.home, f.c);
+    EXPECT_EQ(subdirectories(drives, ""), (std::vector<std::string>{"A", "Shown"}));
+    EXPECT_EQ(subdirectories(drives, "\\A"), std::vector<std::string>{"B"});
+    DirectoryReader reader(drives, 3);
+    std::vector<std::string> names;
+    EXPECT_EQ(reader.list("\\missing", names), DirectoryReader::Result::unreadable);
 }
 
-TEST_F(Drives, enumeration_does_not_cross_into_other_file_systems)
+TEST(Directories, other_file_systems_are_not_walked_into)
 {
     std::ifstream mounts("/proc/self/mountinfo");
     std::string line, proc_line;
     while (std::getline(mounts, line))
         if (line.find(" /proc ") != std::string::npos) proc_line = line;
     if (proc_line.empty()) GTEST_SKIP() << "no /proc mount here";
-    ASSERT_EQ(load_map("C=/", "/"), nullptr);
-    auto entries = enumerate("\\*.*");
-    auto proc = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.first == "proc"; });
-    ASSERT_NE(proc, entries.end());
-    EXPECT_FALSE(proc->second);
-    auto etc = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.first == "etc"; });
-    ASSERT_NE(etc, entries.end());
-    EXPECT_TRUE(etc->second);
+    DriveMap drives = map_at("C=/", "/", "/");
+    std::vector<std::string> names = subdirectories(drives, "");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "proc"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "etc"), 1);
 }
 
-TEST_F(Drives, hidden_attribute_round_trip_keeps_the_other_lines_of_dot_hidden)
+TEST(Attributes, hidden_round_trip_keeps_the_other_lines_of_dot_hidden)
 {
-    write_file(f.c + "/dir.lst", "");
+    DriveFixture f;
+    const std::string list = f.c + "/dir.lst";
+    write_file(list, "");
     write_file(f.c + "/.hidden", "keep one\nkeep two\n");
-    ASSERT_EQ(load_map("C=" + f.c, f.c), nullptr);
-    EXPECT_EQ(get_file_attributes("\\dir.lst"), 0);
-    ASSERT_TRUE(set_file_attributes("\\dir.lst", file_hidden));
-    EXPECT_EQ(get_file_attributes("\\dir.lst"), static_cast<int>(file_hidden));
+    EXPECT_EQ(get_file_attributes(list), 0);
+    ASSERT_EQ(set_file_attributes(list, file_hidden), AttributeChange::done);
+    EXPECT_EQ(get_file_attributes(list), static_cast<int>(file_hidden));
     EXPECT_EQ(read_file(f.c + "/.hidden"), "keep one\nkeep two\ndir.lst\n");
-    EXPECT_EQ(enumerate("\\*.*").size(), 2u);  // only "." and ".."
-    ASSERT_TRUE(set_file_attributes("\\dir.lst", file_hidden));
-    ASSERT_TRUE(set_file_attributes("c:\\dir.lst", file_normal));
+    ASSERT_EQ(set_file_attributes(list, file_hidden), AttributeChange::done);
+    ASSERT_EQ(set_file_attributes(list, file_normal), AttributeChange::done);
     EXPECT_EQ(read_file(f.c + "/.hidden"), "keep one\nkeep two\n");
-    EXPECT_FALSE(set_file_attributes("\\missing", file_hidden));
-    EXPECT_EQ(get_file_attributes("\\missing"), -1);
+    EXPECT_EQ(set_file_attributes(f.c + "/missing", file_hidden), AttributeChange::no_such_file);
+    EXPECT_EQ(get_file_attributes(f.c + "/missing"), -1);
     // No .hidden of ours is left behind once nothing in it is hidden.
     std::remove((f.c + "/.hidden").c_str());
-    ASSERT_TRUE(set_file_attributes("\\dir.lst", file_hidden));
-    ASSERT_TRUE(set_file_attributes("\\dir.lst", file_normal));
+    ASSERT_EQ(set_file_attributes(list, file_hidden), AttributeChange::done);
+    ASSERT_EQ(set_file_attributes(list, file_normal), AttributeChange::done);
     EXPECT_FALSE(exists(f.c + "/.hidden"));
 }
 
-TEST_F(Drives, text_streams_write_cr_lf_and_read_it_back_as_one_break)
+TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_published)
 {
-    ASSERT_EQ(load_map("C=" + f.c, f.c), nullptr);
-    TextStream* out = text_open("\\t.txt", "wt");
-    ASSERT_NE(out, nullptr);
-    EXPECT_TRUE(text_write(out, "one\ntwo"));
-    EXPECT_TRUE(text_put_char(out, '\n'));
-    EXPECT_TRUE(text_close(out));
-    EXPECT_EQ(read_file(f.c + "/t.txt"), "one\r\ntwo\r\n");
-
-    write_file(f.c + "/t.txt", "a\r\nlone\rcr\nno break");
-    TextStream* in = text_open("c:\\t.txt", "rt");
-    ASSERT_NE(in, nullptr);
-    char line[8];
-    std::vector<std::string> lines;
-    while (text_read_line(in, line, sizeof line)) lines.push_back(line);
-    text_close(in);
-    // A line longer than the buffer comes back in pieces; a lone CR is data.
-    std::vector<std::string> expected = {"a\n", "lone\rcr", "\n", "no brea", "k"};
-    EXPECT_EQ(lines, expected);
-}
-
-TEST_F(Drives, ctrl_z_ends_a_text_file_and_cr_lf_split_across_reads_is_one_break)
-{
-    ASSERT_EQ(load_map("C=" + f.c, f.c), nullptr);
-    write_file(f.c + "/t.txt", "abc\r\nd\x1A" "after\r\n");
-    TextStream* in = text_open("\\t.txt", "rt");
-    char line[5];
-    std::vector<std::string> lines;
-    while (text_read_line(in, line, sizeof line)) lines.push_back(line);
-    text_close(in);
-    std::vector<std::string> expected = {"abc\n", "d"};
-    EXPECT_EQ(lines, expected);
-
-    // A CR LF whose CR ends one filling of the stream's buffer and whose LF
-    // starts the next is still one line break.
-    write_file(f.c + "/t.txt", std::string(4095, 'a') + "\r\nb\r\n");
-    in = text_open("\\t.txt", "rt");
-    std::vector<char> big(8192);
-    ASSERT_EQ(text_read_line(in, big.data(), big.size()), 4096u);
-    EXPECT_EQ(std::string(big.data()), std::string(4095, 'a') + "\n");
-    ASSERT_EQ(text_read_line(in, big.data(), big.size()), 2u);
-    EXPECT_STREQ(big.data(), "b\n");
-    text_close(in);
-    EXPECT_EQ(text_open("\\none.txt", "rt"), nullptr);
-    EXPECT_EQ(text_open("\\none.txt", "r+t"), nullptr);
-}
-
-TEST_F(Drives, a_temporary_stream_replaces_its_file_only_when_published)
-{
-    ASSERT_EQ(load_map("C=" + f.c, f.c), nullptr);
-    write_file(f.c + "/dir.lst", "old\r\n");
-    TextStream* discarded = text_create_beside("\\dir.lst");
-    text_write(discarded, "half");
-    text_close(discarded);  // closing without publishing removes it
-    EXPECT_EQ(read_file(f.c + "/dir.lst"), "old\r\n");
-    TextStream* fresh = text_create_beside("\\dir.lst");
-    text_write(fresh, "new\n");
-    EXPECT_TRUE(text_publish(fresh, "\\dir.lst"));
-    EXPECT_EQ(read_file(f.c + "/dir.lst"), "new\r\n");
+    DriveFixture f;
+    const std::string fifo = f.base.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, f.c, std::string("/dev/zero"), f.base.path + "/none"}) {
+        EXPECT_FALSE(File::open(path, File::Access::read)) << path;
+        EXPECT_FALSE(File::open(path, File::Access::read_write)) << path;
+    }
+    const std::string list = f.c + "/dir.lst";
+    write_file(list, "old\r\n");
+    {
+        std::optional<TempFile> discarded = TempFile::create_beside(list);
+        ASSERT_TRUE(discarded);
+        discarded->write("half");
+    }  // dropped without publishing: removed
+    EXPECT_EQ(read_file(list), "old\r\n");
+    std::optional<TempFile> fresh = TempFile::create_beside(list);
+    ASSERT_TRUE(fresh);
+    fresh->write("new\r\n");
+    EXPECT_TRUE(fresh->publish(list));
+    EXPECT_EQ(read_file(list), "new\r\n");
     EXPECT_EQ(list_names(f.c), std::vector<std::string>{"dir.lst"});
 }
 
@@ -271,10 +248,10 @@ struct Keys : testing::Test {
     }
 };
 
-bool terminal_is_canonical_with_echo(int master)
+bool terminal_is_canonical_with_echo(int fd)
 {
     struct termios mode;
-    return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO);
+    return tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) && (mode.c_lflag & ECHO) && mode.c_cc[VSUSP] != _POSIX_VDISABLE;
 }
 
 TEST_F(Keys, the_answer_is_not_echoed_and_a_key_typed_before_the_question_is_discarded)
@@ -287,7 +264,7 @@ TEST_F(Keys, the_answer_is_not_echoed_and_a_key_typed_before_the_question_is_dis
     EXPECT_EQ(kaz.finish(), 0);
     EXPECT_NE(kaz.seen.find("[Y/n]: Y\r\nKAZ: compiling directory list\r\n"), std::string::npos) << kaz.seen;
     EXPECT_EQ(kaz.seen.find("]: y"), std::string::npos);
-    EXPECT_TRUE(terminal_is_canonical_with_echo(kaz.master));
+    EXPECT_TRUE(terminal_is_canonical_with_echo(kaz.slave));
 }
 
 TEST_F(Keys, ctrl_c_at_the_question_ends_the_run_as_a_signal_and_restores_the_terminal)
@@ -296,23 +273,42 @@ TEST_F(Keys, ctrl_c_at_the_question_ends_the_run_as_a_signal_and_restores_the_te
     ASSERT_TRUE(kaz.wait_for("[Y/n]: "));
     kaz.send("\x03");
     EXPECT_EQ(kaz.finish(), -SIGINT);
-    EXPECT_TRUE(terminal_is_canonical_with_echo(kaz.master));
+    EXPECT_TRUE(terminal_is_canonical_with_echo(kaz.slave));
     EXPECT_EQ(f.appended(), "");
 }
 
-TEST_F(Keys, the_rest_of_an_arrow_key_does_not_leak_into_the_shell)
+TEST_F(Keys, ctrl_z_at_the_question_neither_stops_nor_answers_it)
+{
+    // Under a shell with job control, where the suspend key would stop the program.
+    auto env = f.env;
+    env["PS1"] = "$ ";
+    env["TERM"] = "dumb";
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, env, f.c, "/bin/bash");
+    bash.send(std::string("'") + KAZ_BINARY + "' '" + f.cmd + "' zzz; echo \"END:$?\"\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ")) << bash.seen;
+    bash.send("\x1a");
+    EXPECT_FALSE(bash.wait_for("Stopped", 300)) << bash.seen;
+    bash.send("y");
+    EXPECT_TRUE(bash.wait_for("KAZ: match not found")) << bash.seen;
+    EXPECT_TRUE(bash.wait_for("END:0")) << bash.seen;
+    EXPECT_NE(bash.seen.find("[Y/n]: Y\r\n"), std::string::npos) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+TEST_F(Keys, the_rest_of_an_arrow_key_is_not_left_for_the_shell)
 {
     PtyProcess kaz({f.cmd, "zzz"}, f.env, f.c);
     ASSERT_TRUE(kaz.wait_for("[Y/n]: "));
     kaz.send("\x1b[A");
     ASSERT_TRUE(kaz.wait_for("KAZ: match not found"));
     EXPECT_EQ(kaz.finish(), 0);
-    EXPECT_EQ(kaz.seen.find("[A"), std::string::npos) << kaz.seen;
+    EXPECT_EQ(kaz.unread_input(), 0);
 }
 
 TEST_F(Keys, without_a_terminal_the_answer_is_no)
 {
-    RunResult r = run_kaz(f, {"zzz"});
+    ProcessResult r = run_kaz(f, {"zzz"});
     EXPECT_EQ(r.out, "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n");
     EXPECT_EQ(r.status, 0);
 }

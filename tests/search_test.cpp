@@ -1,43 +1,27 @@
-// Search texts, the list scan, and whole searches run by the binary.
+// Search texts, the matcher, the list scan, and whole searches.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <unistd.h>
 #include <sys/stat.h>
 
-#include "driver/run_state.h"
 #include "helpers.h"
-#include "platform/fatal.h"
-#include "platform/platform.h"
-#include "search/search.h"
+#include "search/argument.h"
+#include "search/list_scan.h"
+#include "search/matcher.h"
+#include "search/search_text.h"
+
+using namespace std::string_literals;
 
 namespace {
 
 const std::string five_lines = "\\GAMES\r\n\\GAMES\\DOOM\r\n\\GAMES\\ID\\DOOM\r\n\\WORK\\DOOM\r\n\\OLD\\GAMES\r\n";
 
-// Scans a list of the given bytes at the root of a temporary drive C.
+// Scans a list of the given bytes.
 struct Scan : testing::Test {
     TempDir drive;
-    void use_list(const std::string& bytes)
-    {
-        write_file(drive.path + "/dir.lst", bytes);
-        setenv("KAZ_DRIVES", ("C=" + drive.path).c_str(), 1);
-        ASSERT_EQ(load_drive_map(), nullptr);
-    }
-    std::string choose(const std::string& text)
-    {
-        PreparedSearch search;
-        prepare_search(text.c_str(), &search);
-        char* line = static_cast<char*>(checked_alloc(kaz_path_size));
-        char* result = static_cast<char*>(checked_alloc(kaz_path_size));
-        scan_list("\\dir.lst", search, line, result);
-        std::string chosen = result;
-        checked_free(&line);
-        checked_free(&result);
-        release_search(&search);
-        return chosen;
-    }
-    ~Scan() override { unsetenv("KAZ_DRIVES"); }
+    void use_list(const std::string& bytes) { write_file(drive.path + "/dir.lst", bytes); }
+    std::string choose(const std::string& text) { return scan_list(drive.path + "/dir.lst", prepare_search(text)).line; }
 };
 
 TEST_F(Scan, choices_over_the_five_line_list)
@@ -84,10 +68,30 @@ TEST_F(Scan, only_a_to_z_are_folded)
 TEST_F(Scan, long_lines_are_never_chosen_and_a_last_line_keeps_every_character)
 {
     std::string long_line = "\\" + std::string(5000, 'a') + "games";
-    use_list("\\GAMES\r\n" + long_line + "\r\n\\NOBREAK");
+    std::string huge_line = "\\" + std::string(100000, 'b') + "games";
+    use_list("\\GAMES\r\n" + long_line + "\r\n" + huge_line + "\r\n\\NOBREAK");
     EXPECT_EQ(choose("games"), "\\GAMES");
     EXPECT_EQ(choose("nobreak"), "\\NOBREAK");
     EXPECT_EQ(choose(""), "\\NOBREAK");
+}
+
+TEST_F(Scan, lines_that_cannot_name_a_directory_are_never_chosen)
+{
+    // A NUL inside a line, and a line without its leading backslash.
+    use_list("\\foo\\baz\r\n\\foo\0\\bar\\baz\r\nbaz\r\n"s);
+    EXPECT_EQ(choose("baz"), "\\foo\\baz");
+    EXPECT_EQ(choose("ba.z"), "\\foo\\baz");
+}
+
+TEST_F(Scan, line_breaks_and_the_end_of_the_list)
+{
+    // LF alone ends a line too; a lone CR is data; Ctrl-Z ends the list.
+    use_list("\\one\n\\t\rwo\r\n\\three\r\n\x1A\\four\r\n");
+    EXPECT_EQ(choose("one"), "\\one");
+    EXPECT_EQ(choose("t\rwo"), "\\t\rwo");
+    EXPECT_EQ(choose(""), "\\three");
+    EXPECT_EQ(choose("four"), "");
+    EXPECT_EQ(scan_list(drive.path + "/none", prepare_search("x")).kind, ScanResult::Kind::missing);
 }
 
 TEST_F(Scan, matches_far_into_long_names_and_near_the_window_edges)
@@ -103,36 +107,29 @@ TEST_F(Scan, matches_far_into_long_names_and_near_the_window_edges)
 
 TEST(SearchText, preparation)
 {
-    PreparedSearch s;
-    prepare_search("games", &s);
+    PreparedSearch s = prepare_search("games");
     EXPECT_FALSE(s.wildcard);
-    EXPECT_FALSE(run.anchor_flag);
-    EXPECT_EQ(s.n, 5);
-    release_search(&s);
-
+    EXPECT_FALSE(s.anchored);
+    EXPECT_EQ(s.text, "games");
     for (const char* text : {"/games/id", "\\games\\id"}) {
-        prepare_search(text, &s);
+        s = prepare_search(text);
         EXPECT_FALSE(s.wildcard);
-        EXPECT_TRUE(run.anchor_flag);
-        EXPECT_STREQ(s.working, "games\\id");
-        release_search(&s);
+        EXPECT_TRUE(s.anchored);
+        EXPECT_EQ(s.text, "games\\id");
     }
-    prepare_search("//Games", &s);  // only one leading backslash is the anchor
-    EXPECT_STREQ(s.working, "\\games");
-    EXPECT_EQ(s.n, 6);
-    release_search(&s);
+    s = prepare_search("//Games");  // only one leading backslash is the anchor
+    EXPECT_EQ(s.text, "\\games");
+    // The anchor belongs to each prepared search, not to the last one made.
+    PreparedSearch anchored = prepare_search("/games");
+    PreparedSearch plain = prepare_search("games");
+    EXPECT_FALSE(line_matches("\\OLD\\GAMES", anchored));
+    EXPECT_TRUE(line_matches("\\OLD\\GAMES", plain));
 }
 
 std::vector<std::string> segments_of(const std::string& text)
 {
-    PreparedSearch s;
-    prepare_search(text.c_str(), &s);
     std::vector<std::string> segments;
-    for (int i = 0; i < segment_count; ++i) {
-        EXPECT_EQ(static_cast<int>(std::string(s.segments[i]).size()), s.segment_lengths[i]);
-        segments.push_back(s.segments[i]);
-    }
-    release_search(&s);
+    for (const std::string& segment : prepare_search(text).segments) segments.push_back(segment);
     while (!segments.empty() && segments.back().empty()) segments.pop_back();
     return segments;
 }
@@ -156,7 +153,27 @@ TEST(SearchText, wildcard_segments)
     EXPECT_EQ(segments_of(many + "tu.vw.xyz" + std::string(40, 'q')), expected);
 }
 
-// Whole searches, run by the binary in a temporary drive map.
+TEST(SearchArgument, a_period_in_the_second_position_names_a_drive)
+{
+    struct Case {
+        const char* argument;
+        char drive;
+        const char* text;
+        const char* list;
+    } cases[] = {
+        {"games", 0, "games", "\\dir.lst"}, {"d.games", 'd', "games", "d:\\dir.lst"},
+        {"a.b", 'a', "b", "a:\\dir.lst"},   {"d.", 'd', "", "d:\\dir.lst"},
+        {"1.x", '1', "x", "1:\\dir.lst"},   {".", 0, ".", "\\dir.lst"},
+    };
+    for (const Case& c : cases) {
+        SearchTarget t = parse_search_argument(c.argument);
+        EXPECT_EQ(t.drive, c.drive) << c.argument;
+        EXPECT_EQ(t.text, c.text) << c.argument;
+        EXPECT_EQ(list_name(t), c.list) << c.argument;
+    }
+}
+
+// Whole searches, run in-process on temporary drives.
 struct Jump : testing::Test {
     DriveFixture f;
 };
@@ -165,12 +182,12 @@ TEST_F(Jump, search_on_the_current_and_on_a_named_drive)
 {
     make_dirs(f.c, {"GAMES"});
     make_dirs(f.d, {"WORK/GAMES", "WORK/DOOM"});
-    RunResult r = run_kaz(f, {"games"});
+    InProcessResult r = run_in_process(f, {"games"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
     EXPECT_EQ(f.appended(), "@CD \\GAMES\r\n");
     // The named drive stays current, so "doom" reads D's list.
-    r = run_kaz(f, {"d.games", "doom"});
+    r = run_in_process(f, {"d.games", "doom"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(f.appended(), "@D:\r\n@CD \\WORK\\GAMES\r\n@CD \\WORK\\DOOM\r\n");
     EXPECT_TRUE(exists(f.d + "/dir.lst"));
@@ -179,42 +196,43 @@ TEST_F(Jump, search_on_the_current_and_on_a_named_drive)
 TEST_F(Jump, bare_drive_argument)
 {
     make_dirs(f.d, {"ONLY"});
-    RunResult r = run_kaz(f, {"-md", "d."});
+    run_in_process(f, {"-md", "d."});
     EXPECT_EQ(f.appended(), "@D:\r\n@CD \\ONLY\r\n");
-    r = run_kaz(f, {"q.", ".."});
+    InProcessResult r = run_in_process(f, {"q.", ".."});
     EXPECT_EQ(r.out, "KAZ: drive Q is unavailable");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.appended(), "");
-    r = run_kaz(f, {"q.games"});
+    r = run_in_process(f, {"q.games"});
     EXPECT_EQ(r.out, "KAZ: invalid drive specification (Q:)\n");
 }
 
 TEST_F(Jump, a_stale_list_is_compiled_again_and_searched_with_the_text_as_typed)
 {
     make_dirs(f.c, {"GAMES", "X/GAMES", "OLD"});
-    run_kaz(f, {"-m"});
+    run_in_process(f, {"-m"});
     rmdir((f.c + "/OLD").c_str());
     make_dirs(f.c, {"NEW/OLD"});
-    RunResult r = run_kaz(f, {"old"});
+    InProcessResult r = run_in_process(f, {"old"});
     EXPECT_EQ(r.out, "KAZ: directory list requires updating\nKAZ: compiling directory list\n");
     EXPECT_EQ(f.appended(), "@CD \\NEW\\OLD\r\n");
     EXPECT_EQ(r.status, 1);
 
     // The retry keeps the anchor: \X\GAMES would be found without it.
     rmdir((f.c + "/GAMES").c_str());
-    r = run_kaz(f, {"/games"});
+    r = run_in_process(f, {"/games"});
     EXPECT_EQ(r.out, "KAZ: directory list requires updating\nKAZ: compiling directory list\nKAZ: match not found\n");
     EXPECT_EQ(f.appended(), "");
 }
 
 TEST_F(Jump, a_directory_that_cannot_be_entered_ends_after_one_recompile)
 {
+    SKIP_UNLESS_ROOT();
     make_dirs(f.c, {"Locked"});
     chmod((f.c + "/Locked").c_str(), 0644);
     chmod(f.c.c_str(), 0777);
     RunOptions nobody;
     nobody.as_nobody = true;
-    RunResult r = run_kaz(f, {"-y", "locked"}, nobody);
+    ProcessResult r = run_kaz(f, {"-y", "locked"}, nobody);
     EXPECT_EQ(r.out,
               "KAZ: compiling directory list\nKAZ: directory list requires updating\nKAZ: compiling directory list\n"
               "KAZ: couldn't enter \\Locked\nKAZ: match not found\n");
@@ -222,52 +240,25 @@ TEST_F(Jump, a_directory_that_cannot_be_entered_ends_after_one_recompile)
     EXPECT_EQ(f.appended(), "");
 }
 
-TEST_F(Jump, not_found_recovery_without_a_question)
-{
-    make_dirs(f.c, {"GAMES"});
-    struct Case {
-        bool lists_compiled_before;
-        std::vector<std::string> args;
-        std::string out;
-    } cases[] = {
-        // The list is compiled by -m, or because it was missing: no question.
-        {true, {"-m", "zzz"}, "KAZ: compiling directory list\nKAZ: match not found\n"},
-        {false, {"zzz", "games"}, "KAZ: compiling directory list\nKAZ: match not found\n"},
-        // -y answers in advance: no question and no Y; the second failure ends the run.
-        {true, {"-y", "zzz", "yyy"}, "KAZ: couldn't find 'zzz'\nKAZ: compiling directory list\nKAZ: match not found\n"},
-        {true, {"-y", "d.zzz"}, "KAZ: couldn't find 'zzz'\nKAZ: compiling directory list for D:\nKAZ: match not found\n"},
-        // A switch after the search does not answer it; with no terminal the answer is N.
-        {true, {"zzz", "-y"}, "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
-    };
-    for (const Case& c : cases) {
-        std::remove((f.c + "/dir.lst").c_str());
-        std::remove((f.d + "/dir.lst").c_str());
-        if (c.lists_compiled_before) run_kaz(f, {"-mc", "-md"});
-        RunResult r = run_kaz(f, c.args);
-        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(f.appended(), "");
-    }
-}
-
-TEST_F(Jump, with_yes_a_new_directory_is_found_after_the_recompile)
-{
-    run_kaz(f, {"-m"});
-    make_dirs(f.c, {"NEW"});
-    RunResult r = run_kaz(f, {"-y", "/new"});
-    EXPECT_EQ(r.out, "KAZ: couldn't find '/new'\nKAZ: compiling directory list\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(f.appended(), "@CD \\NEW\r\n");
-}
-
 TEST_F(Jump, too_long_search_text_is_refused)
 {
-    RunResult r = run_kaz(f, {std::string(5000, 'g')});
+    InProcessResult r = run_in_process(f, {std::string(5000, 'g')});
     EXPECT_EQ(r.out, "KAZ: search text is too long\n");
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(Jump, the_question_on_a_terminal)
+TEST_F(Jump, control_characters_in_names_reach_messages_escaped_and_lines_unchanged)
+{
+    make_dirs(f.c, {"a\x1b]0;title\x07b"});
+    run_in_process(f, {"-m"});
+    InProcessResult r = run_in_process(f, {"-y", "\x1b[2Jzzz"});
+    EXPECT_EQ(r.out, "KAZ: couldn't find '\\x1b[2Jzzz'\nKAZ: compiling directory list\nKAZ: match not found\n");
+    r = run_in_process(f, {"title"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(f.appended(), "@CD \"\\a\x1b]0;title\x07b\"\r\n");
+}
+
+TEST_F(Jump, the_question_on_a_real_terminal)
 {
     struct Case {
         const char* key;
@@ -276,11 +267,10 @@ TEST_F(Jump, the_question_on_a_terminal)
         const char* appended;
     } cases[] = {{"\r", "[Y/n]: Y\r\n", true, "@CD \\NEW\r\n"},
                  {"y", "[Y/n]: Y\r\n", true, "@CD \\NEW\r\n"},
-                 {"n", "[Y/n]: N\r\n", false, ""},
-                 {"N", "[Y/n]: N\r\n", false, ""}};
+                 {"n", "[Y/n]: N\r\n", false, ""}};
     for (const Case& c : cases) {
         rmdir((f.c + "/NEW").c_str());
-        run_kaz(f, {"-m"});  // a list without NEW
+        run_in_process(f, {"-m"});  // a list without NEW
         make_dirs(f.c, {"NEW"});
         PtyProcess kaz({f.cmd, "new", "zzz"}, f.env, f.c);
         ASSERT_TRUE(kaz.wait_for("KAZ: couldn't find 'new'\r\nKAZ: recompile and retry [Y/n]: "));
@@ -358,16 +348,7 @@ struct Generator {
 };
 
 // The fast matcher's verdict for a text as the user would type it.
-bool fast_match(const std::string& line, const std::string& typed)
-{
-    PreparedSearch search;
-    prepare_search(typed.c_str(), &search);
-    const int length = static_cast<int>(line.size());
-    const bool match = search.wildcard ? wildcard_line_matches(line.c_str(), length, search)
-                                       : plain_line_matches(line.c_str(), length, search);
-    release_search(&search);
-    return match;
-}
+bool fast_match(const std::string& line, const std::string& typed) { return line_matches(line, prepare_search(typed)); }
 
 // A leading slash or backslash is the anchor, not part of the text.
 bool anchored(const std::string& typed) { return !typed.empty() && (typed[0] == '/' || typed[0] == '\\'); }

@@ -9,12 +9,12 @@ namespace {
 struct Interpreter : testing::Test {
     DriveFixture f;
     Interpreter() { make_dirs(f.c, {"Games/Id", "R&D", "100%"}), make_dirs(f.d, {"Work/Old"}); }
-    RunResult interpret(const std::string& lines, const std::string& cwd)
+    ProcessResult interpret(const std::string& lines, const std::string& cwd)
     {
         write_file(f.cmd, std::string("@kaz %0 %*\r\n") + lines);
         RunOptions in;
         in.cwd = cwd;
-        return run_program(KAZ_SHELL_BINARY, {"run", f.cmd}, f.env, in);
+        return run_process(KAZ_SHELL_BINARY, {"run", f.cmd}, f.env, in);
     }
 };
 
@@ -36,7 +36,7 @@ TEST_F(Interpreter, applies_drive_directory_and_up_lines)
         {"@CD \"\\100%%\"\r\n", f.c, f.c + "/100%\n"},
     };
     for (const Case& c : cases) {
-        RunResult r = interpret(c.lines, c.cwd);
+        ProcessResult r = interpret(c.lines, c.cwd);
         EXPECT_EQ(r.out, c.printed) << c.lines << " from " << c.cwd;
         EXPECT_EQ(r.status, 0);
     }
@@ -44,7 +44,7 @@ TEST_F(Interpreter, applies_drive_directory_and_up_lines)
 
 TEST_F(Interpreter, unknown_lines_and_missing_directories_are_reported_and_skipped)
 {
-    RunResult r = interpret("echo hi; touch pwned\r\n@CD \\$(touch pwned)\r\n@CD \\Games\\..\\..\r\n@Q:\r\n"
+    ProcessResult r = interpret("echo hi; touch pwned\r\n@CD \\$(touch pwned)\r\n@CD \\Games\\..\\..\r\n@Q:\r\n"
                             "@CD \\Games\r\n",
                             f.c);
     EXPECT_EQ(r.out, f.c + "/Games\n");
@@ -57,9 +57,9 @@ TEST_F(Interpreter, unknown_lines_and_missing_directories_are_reported_and_skipp
 
 TEST_F(Interpreter, init_refuses_unknown_shells_and_names_that_are_not_plain_words)
 {
-    EXPECT_EQ(run_program(KAZ_SHELL_BINARY, {"init", "csh"}, f.env).status, 2);
-    EXPECT_EQ(run_program(KAZ_SHELL_BINARY, {"init", "bash", "--cmd", "k;rm"}, f.env).status, 2);
-    RunResult r = run_program(KAZ_SHELL_BINARY, {"init", "zsh", "--cmd", "jump"}, f.env);
+    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"init", "csh"}, f.env).status, 2);
+    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"init", "bash", "--cmd", "k;rm"}, f.env).status, 2);
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", "zsh", "--cmd", "jump"}, f.env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("jump() {\n", 0), 0u);
 }

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "platform/directory.h"
@@ -34,8 +35,21 @@ ssize_t read_entries(int, char*, std::size_t) { return -1; }
 #endif
 
 constexpr std::size_t entry_buffer_size = 32 * 1024;
-// Open ancestors kept at most, besides the root.
-constexpr std::size_t kept_ancestors = 16;
+// Open ancestors kept at most, besides the root; fewer when the process
+// may open only a few files.
+constexpr std::size_t most_kept_ancestors = 16;
+
+std::size_t ancestors_to_keep()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most_kept_ancestors;
+    // The standard streams, the root, the directory being read, its .hidden
+    // and the list, with room to spare.
+    const rlim_t spare = limit.rlim_cur > 10 ? (limit.rlim_cur - 10) / 2 : 0;
+    return spare < most_kept_ancestors ? static_cast<std::size_t>(spare) : most_kept_ancestors;
+}
+
+bool out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
 
 struct Ancestor {
     std::string drive_path;
@@ -108,6 +122,7 @@ bool read_mount_points(const std::string& canonical_root, std::vector<std::strin
 struct DirectoryReader::State {
     int root_fd = -1;
     std::vector<Ancestor> ancestors;    // a chain from the root down, each holding the next
+    std::size_t keep = ancestors_to_keep();
     std::vector<std::string> mount_points;
     bool compare_devices = false;       // no mount table: compare st_dev instead
     dev_t root_device = 0;
@@ -117,13 +132,31 @@ struct DirectoryReader::State {
 
     ~State()
     {
-        for (const Ancestor& a : ancestors) close(a.fd);
+        drop_ancestors();
         if (root_fd >= 0) close(root_fd);
     }
 
     // Opens the directory at drive_path relative to the deepest kept
     // ancestor that holds it, dropping the ones that do not.
+    void drop_ancestors()
+    {
+        for (const Ancestor& a : ancestors) close(a.fd);
+        ancestors.clear();
+    }
+
+    // When the process has run out of descriptors, the kept ancestors are
+    // given back and the open is tried once more.
     int open_directory(std::string_view drive_path)
+    {
+        int fd = open_below_an_ancestor(drive_path);
+        if (fd < 0 && out_of_descriptors() && !ancestors.empty()) {
+            drop_ancestors();
+            fd = open_below_an_ancestor(drive_path);
+        }
+        return fd;
+    }
+
+    int open_below_an_ancestor(std::string_view drive_path)
     {
         while (!ancestors.empty() && !holds(ancestors.back().drive_path, drive_path)) {
             close(ancestors.back().fd);
@@ -202,7 +235,12 @@ struct DirectoryReader::State {
     {
         hidden_names.clear();
         std::string text;
-        if (read_small_file(fd, ".hidden", hidden_list_limit, true, &text) != SmallFile::read) return false;
+        SmallFile found = read_small_file(fd, ".hidden", hidden_list_limit, true, &text);
+        if (found == SmallFile::unreadable && out_of_descriptors() && !ancestors.empty()) {
+            drop_ancestors();
+            found = read_small_file(fd, ".hidden", hidden_list_limit, true, &text);
+        }
+        if (found != SmallFile::read) return false;
         std::size_t at = 0;
         while (at < text.size()) {
             std::size_t end = text.find('\n', at);
@@ -254,7 +292,7 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::
             });
         }
     }
-    if (read && s.ancestors.size() < kept_ancestors && !drive_path.empty()) {
+    if (read && s.ancestors.size() < s.keep && !drive_path.empty()) {
         s.ancestors.push_back({std::string(drive_path), fd});
     } else {
         close(fd);
