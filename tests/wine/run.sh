@@ -16,6 +16,9 @@ timeout 300 "$wine" wineboot -i > /dev/null 2>&1
 
 d="$base/d"
 mkdir -p "$d/Games/Id" "$d/Work/Old" "$d/R&D" "$d/100%" "$d/a^b" "$d/My Docs" "$base/e/Only" "$base/tools"
+# A name beginning with a period is left out with its subtree; a double quote,
+# which a network or Wine drive may serve, cannot reach CD: left out and counted.
+mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
 cp "$build/kaz.exe" "$build/kaz.cmd" "$base/tools/"
 ln -sfn "$d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$base/e" "$WINEPREFIX/dosdevices/e:"
@@ -57,7 +60,7 @@ check() {  # check STEP EXPECTED-LINES
         failures=$((failures + 1)); printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$got"
     fi
 }
-check compile   $'KAZ: compiling directory list\nstatus 0\nd:\\'
+check compile   $'KAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 0\nd:\\'
 check games     $'status 1\nd:\\Games'
 check up        $'status 0\nd:\\'
 check ampersand $'status 1\nd:\\R&D'
@@ -67,9 +70,13 @@ check blank     $'status 1\nd:\\My Docs'
 check named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
 check drive     $'status 1\nd:\\Games'
 check back      $'status 1\nd:\\Games\\Id'
-check stale     $'KAZ: directory list requires updating\nKAZ: compiling directory list\nstatus 1\nd:\\Work\\New\\Old'
-check retry     $'KAZ: couldn\'t find \'fresh\'\nKAZ: compiling directory list\nstatus 1\nd:\\Fresh'
+check stale     $'KAZ: directory list requires updating\nKAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 1\nd:\\Work\\New\\Old'
+check retry     $'KAZ: couldn\'t find \'fresh\'\nKAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 1\nd:\\Fresh'
 check missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\Fresh'
+case "$(cat "$d/dir.lst")" in
+  *dotted*|*Inner*|*Quo*) failures=$((failures + 1)); echo "FAIL left out names are in the list" ;;
+  *) passed=$((passed + 1)); echo "ok   left out names" ;;
+esac
 # The list's hidden attribute as Windows reports it.
 attrib=$(after attrib)
 case "$attrib" in
