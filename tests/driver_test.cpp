@@ -246,4 +246,32 @@ TEST(Fatal, out_of_memory_is_fatal)
                 "FATAL: memory allocation failed");
 }
 
+TEST(Fatal, out_of_memory_in_a_run_is_the_fatal_report_and_leaves_no_temporary_file)
+{
+    SKIP_UNDER_SANITIZERS();
+    DriveFixture f;
+    // One directory with many long-named subdirectories: listing it needs
+    // more memory than the limit leaves.
+    for (int i = 0; i < 5000; ++i) mkdir((f.c + "/" + std::to_string(i) + std::string(240, 'x')).c_str(), 0755);
+    write_file(f.c + "/dir.lst", "\\OLD\r\n");
+    RunOptions tight;
+    tight.address_space_limit = 4 << 20;
+    ProcessResult r = run_kaz(f, {"-m"}, tight);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nFATAL: memory allocation failed\n\a");
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
+    for (const std::string& name : list_names(f.c)) EXPECT_NE(name.rfind(".dir.lst.", 0), 0u) << name;
+}
+
+TEST(Driver, a_list_that_is_not_a_regular_file_is_never_waited_on)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"GAMES"});
+    ASSERT_EQ(mkfifo((f.c + "/dir.lst").c_str(), 0644), 0);
+    ProcessResult r = run_kaz(f, {"games"});
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\GAMES\r\n");
+}
+
 }  // namespace

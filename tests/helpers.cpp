@@ -206,6 +206,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         limit(RLIMIT_FSIZE, options.file_size_limit);
         limit(RLIMIT_STACK, options.stack_limit);
         limit(RLIMIT_NOFILE, options.open_files_limit);
+        limit(RLIMIT_AS, options.address_space_limit);
         if (options.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         exec_program(program, args, env);
     }

@@ -79,6 +79,12 @@ InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::str
 
 // True when the tests run as root, where file permissions do not bind.
 bool running_as_root();
+// The sanitizers reserve far more address space than any limit a test sets.
+#if defined(KAZ_SANITIZED)
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "the sanitizers cannot run under an address space limit"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
 #define SKIP_UNLESS_ROOT() \
     if (!running_as_root()) GTEST_SKIP() << "needs root: it runs the tool as another user"
 
@@ -95,6 +101,7 @@ struct RunOptions {
     long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, to make writes fail as on a full disk
     long stack_limit = -1;        // RLIMIT_STACK in bytes
     long open_files_limit = -1;   // RLIMIT_NOFILE
+    long address_space_limit = -1;  // RLIMIT_AS in bytes, to make allocations fail
 };
 
 // Runs argv[0] = kaz with the given arguments and exactly the environment env.
