@@ -437,8 +437,9 @@ TEST(ShellFunction, a_jump_in_bash_starts_one_process)
     write_file(script, "export HOME='" + f.home + "' KAZ_DRIVES='C=" + f.c + "' TMPDIR='" + f.base.path +
                            "/tmp'\ncd '" + f.c + "'\neval \"$('" + KAZ_SHELL_BINARY +
                            "' init bash)\"\nkaz -m > /dev/null\nkaz games\necho \"$PWD\"\n");
-    std::string out = shell_output("strace -f -qq -e trace=execve,clone,clone3,fork,vfork -o '" + trace +
-                                   "' bash '" + script + "'");
+    // LeakSanitizer cannot work under a tracer; the sanitizer build turns it off here.
+    std::string out = shell_output("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e "
+                                   "trace=execve,clone,clone3,fork,vfork -o '" + trace + "' bash '" + script + "'");
     EXPECT_EQ(out, f.c + "/Games\n");
     // The lines after the -m run: every process start of the jump.
     std::string lines = read_file(trace);
