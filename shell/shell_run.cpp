@@ -82,6 +82,11 @@ void apply_up_line(Place* place)
 bool apply_line(const std::string& line, Place* place)
 {
     const std::size_t length = line.size();
+    // A NUL would cut the path short where the system reads it: another directory.
+    if (line.find('\0') != std::string::npos) {
+        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", printable(line).c_str());
+        return false;
+    }
     if (length == 3 && line[0] == '@' && line[2] == ':' && std::isalpha(static_cast<unsigned char>(line[1]))) {
         return apply_drive_line(line[1], place);
     } else if (length > 4 && starts_with_folded(line.c_str(), "@CD ") && (line[4] == '\\' || line[4] == '"')) {

@@ -67,6 +67,11 @@ TEST_F(Interpreter, unknown_lines_and_missing_directories_are_reported_escaped_a
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.err.find('\x07'), std::string::npos);
     EXPECT_FALSE(exists(f.c + "/pwned"));
+
+    // A NUL inside a line would leave the path cut short at it.
+    r = interpret(std::string("@CD \\Games\0\\Id\r\n", 16), f.c);
+    EXPECT_EQ(r.out, f.c + "\n");
+    EXPECT_EQ(r.err, "kaz-shell: '@CD \\Games\\x00\\Id' is not a command kaz-shell runs; skipped\n");
 }
 
 TEST_F(Interpreter, a_directory_line_longer_than_any_buffer_is_read_whole)
