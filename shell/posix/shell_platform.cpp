@@ -19,14 +19,15 @@ volatile sig_atomic_t held_fd = -1;
 constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction previous_actions[sizeof removing_signals / sizeof removing_signals[0]];
 
+// Empties the file: a shell that reads it then finds no directory to go to.
+bool cut(int fd) { return ftruncate(fd, 0) == 0; }
+
 // Only async-signal-safe calls; then the signal ends the process as it
 // would have without the handler, so the shell sees the real cause.
 void on_removing_signal(int number)
 {
     if (held_fd >= 0) {
-        if (ftruncate(held_fd, 0) != 0) {
-            // Nothing more can be done here; the file is removed below anyway.
-        }
+        cut(held_fd);
         unlink(held_path);
     }
     signal(number, SIG_DFL);
@@ -145,10 +146,8 @@ bool JumpFile::still_named_by_path() const
 
 bool JumpFile::finish(std::string_view contents)
 {
-    bool written = ftruncate(fd_, 0) == 0 && write_all_at_start(fd_, contents);
-    if (!written && ftruncate(fd_, 0) != 0) {
-        // An unwritable file: the shell finds no directory in it and stays.
-    }
+    bool written = cut(fd_) && write_all_at_start(fd_, contents);
+    if (!written) cut(fd_);  // never half a directory
     if (still_named_by_path()) unlink(path_.c_str());
     close(fd_);
     release_from_signals();
