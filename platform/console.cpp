@@ -21,19 +21,34 @@ std::string formatted(const char* format, ...)
     return text;
 }
 
+namespace {
+
+void append_escaped(unsigned char byte, std::string& out)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+}
+
+}  // namespace
+
 std::string shown(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         if (byte < 0x20 || byte == 0x7F) {
-            static constexpr char digits[] = "0123456789abcdef";
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 15];
+            append_escaped(byte, out);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080 to U+009F: a terminal in UTF-8 takes these as controls too.
+            append_escaped(byte, out);
+            append_escaped(next, out);
+            ++i;
         } else {
-            out += c;
+            out += text[i];
         }
     }
     return out;

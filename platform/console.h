@@ -22,6 +22,6 @@ public:
 [[gnu::format(printf, 1, 2)]] std::string formatted(const char* format, ...);
 
 // A name or path as a message may show it: control characters (below 0x20,
-// and 0x7F) as \xNN, so that a directory's name can never drive the
-// terminal. Everything else, UTF-8 included, is unchanged.
+// 0x7F, and U+0080 to U+009F as UTF-8 writes them) as \xNN, so that a
+// directory's name can never drive the terminal. Everything else is unchanged.
 std::string shown(std::string_view text);

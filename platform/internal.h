@@ -2,11 +2,14 @@
 // never includes this.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 // ---- Temporary files (temp_files.cpp) ----
 // A file registered here is removed when the process ends, normally or by a
 // signal, unless it is forgotten first (because it was published).
-void register_temp_file(const char* path);
+// handle, when given, is an open handle of the file that is emptied first,
+// for a reader that holds it open too.
+void register_temp_file(const char* path, std::intptr_t handle = -1);
 void forget_temp_file(const char* path);
 // Removes every registered file. Safe inside a signal handler.
 void remove_temp_files();
@@ -14,3 +17,5 @@ void remove_temp_files();
 // ---- From the backend ----
 // Removes a file; safe inside a signal handler.
 void erase_file(const char* path);
+// Cuts an open file to nothing; safe inside a signal handler.
+void empty_file(std::intptr_t handle);

@@ -12,16 +12,18 @@ namespace {
 // holds at once.
 constexpr int temp_slots = 4;
 char temp_paths[temp_slots][kaz_path_size];
+std::intptr_t temp_handles[temp_slots];
 volatile sig_atomic_t temp_in_use[temp_slots];
 
 }  // namespace
 
-void register_temp_file(const char* path)
+void register_temp_file(const char* path, std::intptr_t handle)
 {
     for (int i = 0; i < temp_slots; ++i)
         if (!temp_in_use[i]) {
             std::strncpy(temp_paths[i], path, kaz_path_size - 1);
             temp_paths[i][kaz_path_size - 1] = '\0';
+            temp_handles[i] = handle;
             temp_in_use[i] = 1;
             return;
         }
@@ -37,6 +39,7 @@ void remove_temp_files()
 {
     for (int i = 0; i < temp_slots; ++i)
         if (temp_in_use[i]) {
+            if (temp_handles[i] != -1) empty_file(temp_handles[i]);
             erase_file(temp_paths[i]);
             temp_in_use[i] = 0;
         }

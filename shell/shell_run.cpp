@@ -1,10 +1,11 @@
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/shell_services.h"
 #include "shell/shell.h"
 
 namespace {
@@ -25,13 +26,14 @@ struct Place {
     std::string outside;  // host path while not on a drive
 };
 
-void apply_drive_line(char letter, Place& place)
+bool apply_drive_line(char letter, Place& place)
 {
     if (!select_drive(place.drives, drive_number(letter))) {
         std::fprintf(stderr, "kaz-shell: drive %c is unavailable\n", upper_letter(letter));
-        return;
+        return false;
     }
     place.on_drive = true;
+    return true;
 }
 
 // The path of a directory line, from its plain or its quoted form.
@@ -46,14 +48,15 @@ std::string directory_of(std::string_view text)
     return path;
 }
 
-void apply_directory_line(std::string_view text, Place& place)
+bool apply_directory_line(std::string_view text, Place& place)
 {
     const std::string path = directory_of(text);
     if (path.empty() || path[0] != '\\' || !change_directory(place.drives, path)) {
         std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
-        return;
+        return false;
     }
     place.on_drive = true;
+    return true;
 }
 
 // One level up; a drive's root stays where it is.
@@ -70,17 +73,22 @@ void apply_up_line(Place& place)
     change_directory(place.drives, last == 0 ? std::string("\\") : path.substr(0, last));
 }
 
-void apply_line(std::string_view line, Place& place)
+// A line holding a NUL is refused: the path would be cut short at it.
+bool apply_line(std::string_view line, Place& place)
 {
-    if (line.size() == 3 && line[0] == '@' && line[2] == ':' && std::isalpha(static_cast<unsigned char>(line[1]))) {
-        apply_drive_line(line[1], place);
-    } else if (starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"')) {
-        apply_directory_line(line.substr(4), place);
-    } else if (line.size() == 5 && starts_with_folded(line, "cd ..")) {
+    const bool plain = line.find('\0') == std::string_view::npos;
+    if (plain && line.size() == 3 && line[0] == '@' && line[2] == ':' &&
+        std::isalpha(static_cast<unsigned char>(line[1])))
+        return apply_drive_line(line[1], place);
+    if (plain && starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"'))
+        return apply_directory_line(line.substr(4), place);
+    if (plain && line.size() == 5 && starts_with_folded(line, "cd ..")) {
         apply_up_line(place);
-    } else if (!line.empty()) {
-        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
+        return true;
     }
+    if (line.empty()) return true;
+    std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
+    return false;
 }
 
 std::string where(const Place& place)
@@ -90,61 +98,80 @@ std::string where(const Place& place)
     return place.drives.host_path(drive, place.drives.directory(drive));
 }
 
-// The whole file: the lines may be as long as the program can write them.
+// The whole file: its lines may be as long as the program can write them.
 std::optional<std::string> read_whole(const std::string& path)
 {
     std::optional<File> file = File::open(path, File::Access::read);
     if (!file) return std::nullopt;
     std::string text;
-    char chunk[65536];
+    std::vector<char> chunk(64 * 1024);
     for (;;) {
         std::optional<std::size_t> got = file->read(chunk);
         if (!got) return std::nullopt;
         if (*got == 0) return text;
-        text.append(chunk, *got);
+        text.append(chunk.data(), *got);
     }
 }
 
 }  // namespace
 
-int run_command_file(const char* command_file)
+bool read_appended_lines(const std::string& command_file, std::vector<std::string>* lines)
 {
-    std::variant<DriveMap, std::string> drives = load_drive_map();
-    if (auto* bad = std::get_if<std::string>(&drives)) {
-        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str());
-        return 1;
-    }
-    std::optional<std::string> path = absolute_host_path(command_file);
-    std::optional<std::string> text = path ? read_whole(*path) : std::nullopt;
-    if (!text) {
-        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
-        return 1;
-    }
-    Place place;
-    place.drives = std::move(std::get<DriveMap>(drives));
-    place.on_drive = place.drives.started_on_a_drive();
-    const StartingPoint& start = place.drives.starting_point();
-    if (!place.on_drive) place.outside = start.logical.empty() ? start.physical : start.logical;
+    std::optional<std::string> text = read_whole(command_file);
+    if (!text) return false;
     // The first line started the tool; the lines after it are the commands.
     std::size_t at = text->find('\n');
-    bool appended = false;
     while (at != std::string::npos && at + 1 < text->size()) {
         const std::size_t begin = at + 1;
         at = text->find('\n', begin);
         std::string_view line = std::string_view(*text).substr(begin, (at == std::string::npos ? text->size() : at) - begin);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        appended = true;
-        apply_line(line, place);
+        lines->emplace_back(line);
     }
-    if (appended) std::printf("%s\n", where(place).c_str());
-    return 0;
+    return true;
 }
 
-int run_tool(const char* kaz_path, int argc, char** argv)
+Applied apply_lines(const std::vector<std::string>& lines, DriveMap drives)
 {
-    std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>(kaz_path));
-    for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    return run_and_wait(arguments.data());
+    Applied applied;
+    if (lines.empty()) return applied;
+    applied.appended = true;
+    Place place;
+    place.drives = std::move(drives);
+    place.on_drive = place.drives.started_on_a_drive();
+    const StartingPoint& start = place.drives.starting_point();
+    if (!place.on_drive) place.outside = start.logical.empty() ? start.physical : start.logical;
+    for (const std::string& line : lines)
+        if (!apply_line(line, place)) applied.failed = true;
+    applied.directory = where(place);
+    if (applied.directory.empty()) {
+        std::fputs("kaz-shell: the directory the lines lead to has no host path\n", stderr);
+        applied.failed = true;
+    }
+    return applied;
+}
+
+std::optional<DriveMap> drive_map_or_say_why()
+{
+    std::variant<DriveMap, std::string> drives = load_drive_map();
+    if (auto* bad = std::get_if<std::string>(&drives)) {
+        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str());
+        return std::nullopt;
+    }
+    return std::move(std::get<DriveMap>(drives));
+}
+
+int run_command_file(const char* command_file)
+{
+    std::optional<DriveMap> drives = drive_map_or_say_why();
+    if (!drives) return 1;
+    std::optional<std::string> path = absolute_host_path(command_file);
+    std::vector<std::string> lines;
+    if (!path || !read_appended_lines(*path, &lines)) {
+        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
+        return 1;
+    }
+    const Applied applied = apply_lines(lines, std::move(*drives));
+    if (applied.appended && !applied.directory.empty()) std::printf("%s\n", applied.directory.c_str());
+    return 0;
 }

@@ -1,6 +1,13 @@
-// kaz-shell: the command file interpreter on its own, and the function in a
-// real interactive bash on a pseudo-terminal.
+// kaz-shell: the command file interpreter on its own, kaz-shell jump's
+// contract with the shell function (with a stand-in program beside it), and
+// the function in a real interactive bash on a pseudo-terminal.
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "helpers.h"
 
@@ -42,37 +49,259 @@ TEST_F(Interpreter, applies_drive_directory_and_up_lines)
     }
 }
 
-TEST_F(Interpreter, unknown_lines_and_missing_directories_are_reported_and_skipped)
+TEST_F(Interpreter, unknown_lines_and_missing_directories_are_reported_escaped_and_skipped)
 {
     ProcessResult r = interpret("echo hi; touch pwned\r\n@CD \\$(touch pwned)\r\n@CD \\Games\\..\\..\r\n@Q:\r\n"
-                            "@CD \\Games\r\n",
+                            "echo \x1b]0;title\x07\x1b[2J\r\n@CD \\No\x1b[2J\xc2\x9b" "5m\r\n@CD \\Games\r\n",
                             f.c);
     EXPECT_EQ(r.out, f.c + "/Games\n");
     EXPECT_NE(r.err.find("kaz-shell: 'echo hi; touch pwned' is not a command kaz-shell runs; skipped\n"), std::string::npos);
     EXPECT_NE(r.err.find("kaz-shell: the system cannot find the path specified: \\$(touch pwned)\n"), std::string::npos);
     EXPECT_NE(r.err.find("kaz-shell: the system cannot find the path specified: \\Games\\..\\..\n"), std::string::npos);
     EXPECT_NE(r.err.find("kaz-shell: drive Q is unavailable\n"), std::string::npos);
+    // Names reach the terminal escaped, never as the controls they hold.
+    EXPECT_NE(r.err.find("kaz-shell: 'echo \\x1b]0;title\\x07\\x1b[2J' is not a command kaz-shell runs; skipped\n"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("kaz-shell: the system cannot find the path specified: \\No\\x1b[2J\\xc2\\x9b5m\n"),
+              std::string::npos);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos);
     EXPECT_FALSE(exists(f.c + "/pwned"));
+
+    // A NUL inside a line would leave the path cut short at it.
+    r = interpret(std::string("@CD \\Games\0\\Id\r\n", 16), f.c);
+    EXPECT_EQ(r.out, f.c + "\n");
+    EXPECT_EQ(r.err, "kaz-shell: '@CD \\Games\\x00\\Id' is not a command kaz-shell runs; skipped\n");
 }
 
-TEST_F(Interpreter, init_refuses_unknown_shells_and_names_that_are_not_plain_words)
+TEST_F(Interpreter, a_directory_line_longer_than_any_buffer_is_read_whole)
 {
-    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"init", "csh"}, f.env).status, 2);
-    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"init", "bash", "--cmd", "k;rm"}, f.env).status, 2);
+    // 18 names of 125 percent signs: 2,268 characters, a quoted line of 4,524.
+    std::string name(125, '%'), relative, quoted = "@CD \"";
+    for (int i = 0; i < 18; ++i) {
+        relative += "/" + name;
+        quoted += "\\" + std::string(250, '%');
+        make_dirs(f.c, {relative.substr(1)});
+    }
+    quoted += "\"\r\n";
+    ASSERT_GT(quoted.size(), 4096u);
+    ProcessResult r = interpret(quoted, f.c);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, f.c + relative + "\n");
+}
+
+TEST_F(Interpreter, init_refuses_unknown_shells_and_names_the_function_cannot_take)
+{
+    struct Case {
+        const char* shell;
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"csh", "kaz", "kaz-shell: unknown shell 'csh': init knows bash, zsh, fish and sh\n"},
+        {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
+        {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
+        {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
+        {"bash", "builtin", "kaz-shell: --cmd 'builtin' cannot name the bash function: the shell keeps that word"},
+        {"zsh", "local", "kaz-shell: --cmd 'local' cannot name the zsh function: the shell keeps that word"},
+        {"sh", "command", "kaz-shell: --cmd 'command' cannot name the sh function: the shell keeps that word"},
+        {"fish", "set", "kaz-shell: --cmd 'set' cannot name the fish function: the shell keeps that word"},
+        {"bash", "x\x1b[2J", "kaz-shell: --cmd 'x\\x1b[2J' cannot name the bash function"},
+    };
+    for (const Case& c : refused) {
+        ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", c.shell, "--cmd", c.name}, f.env);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err.rfind(c.why, 0), 0u) << r.err;
+    }
     ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", "zsh", "--cmd", "jump"}, f.env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("jump() {\n", 0), 0u);
+}
+
+TEST(KazShellHelp, gives_each_shell_its_own_start_up_line)
+{
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"--help"}, {});
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : {"eval \"$(kaz-shell init bash)\"", "eval \"$(kaz-shell init zsh)\"",
+                             "eval \"$(kaz-shell init sh)\"", "kaz-shell init fish | source"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+// kaz-shell jump on real drives, called as the function calls it: the
+// command file is opened for reading before the call, and what is left in it
+// is read after.
+struct Jump : testing::Test {
+    DriveFixture f;
+    std::string file;
+
+    Jump()
+    {
+        make_dirs(f.c, {"Games", "Work"});
+        make_dirs(f.base.path, {"tmp"});
+        file = f.base.path + "/tmp/kaz.1";
+    }
+
+    ProcessResult jump(const std::vector<std::string>& args, std::string* left = nullptr, const std::string& cwd = "")
+    {
+        int reader = open(file.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO among the refused files
+        std::vector<std::string> all = {"jump", file};
+        all.insert(all.end(), args.begin(), args.end());
+        RunOptions in;
+        in.cwd = cwd.empty() ? f.c + "/Games" : cwd;
+        ProcessResult r = run_process(KAZ_SHELL_BINARY, all, f.env, in);
+        if (left) {
+            left->clear();
+            char chunk[256];
+            ssize_t got;
+            while (reader >= 0 && (got = read(reader, chunk, sizeof chunk)) > 0) left->append(chunk, got);
+        }
+        if (reader >= 0) close(reader);
+        return r;
+    }
+};
+
+TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_to_go)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string left, out;
+    } cases[] = {
+        {"a jump", {"work"}, 0, f.c + "/Work\n", "KAZ: compiling directory list\n"},
+        {"-m", {"-m"}, 0, "", "KAZ: compiling directory list\n"},
+        {"up a level", {".."}, 0, f.c + "\n", ""},
+        {"nothing found", {"-m", "zzz"}, 1, "", "KAZ: compiling directory list\nKAZ: match not found\n"},
+        {"the answer N (no terminal)", {"zzz"}, 1, "", "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
+        {"a drive that cannot be used", {"q."}, 1, "", "KAZ: drive Q is unavailable"},
+        // The lines appended before the run ended stay, as a command interpreter would run them.
+        {"a jump, then nothing found", {"work", "-m", "zzz"}, 1, f.c + "/Work\n",
+         "KAZ: compiling directory list\nKAZ: compiling directory list\nKAZ: match not found\n"},
+        {"the usage text", {}, 0, "", "\nKAZ v2.41\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove((f.c + "/dir.lst").c_str());
+        if (c.what != std::string("a jump") && c.what != std::string("a jump, then nothing found")) {
+            write_file(file, "");
+            jump({"-m"});
+        }
+        write_file(file, "");
+        std::string left;
+        ProcessResult r = jump(c.args, &left);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(left, c.left) << c.what;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what << ": " << r.out;
+        EXPECT_FALSE(exists(file)) << c.what;
+    }
+}
+
+TEST_F(Jump, the_arguments_reach_the_tool_as_typed)
+{
+    make_dirs(f.c, {"a b", "$(x)", "-dash"});
+    for (const std::string& name : {"a b", "$(x)", "-dash"}) {
+        write_file(file, "");
+        std::string left;
+        ProcessResult r = jump({"-y", name}, &left);
+        EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+        EXPECT_EQ(left, f.c + "/" + name + "\n");
+    }
+}
+
+TEST_F(Jump, refuses_any_file_the_function_did_not_just_create_and_leaves_it_as_it_was)
+{
+    const std::string target = f.base.path + "/notes";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& file, const std::string& target);
+        const char* why;
+    } cases[] = {
+        {"missing", [](const std::string&, const std::string&) {}, "it cannot be opened"},
+        {"a symbolic link", [](const std::string& p, const std::string& t) { symlink(t.c_str(), p.c_str()); },
+         "it is a symbolic link"},
+        {"a FIFO", [](const std::string& p, const std::string&) { mkfifo(p.c_str(), 0600); }, "it is not a regular file"},
+        {"a directory", [](const std::string& p, const std::string&) { mkdir(p.c_str(), 0700); },
+         "it is not a regular file"},
+        {"not empty", [](const std::string& p, const std::string&) { write_file(p, "my notes\n"); }, "it is not empty"},
+        {"another name of a file", [](const std::string& p, const std::string& t) { link(t.c_str(), p.c_str()); },
+         "it has other names"},
+    };
+    for (const Case& c : cases) {
+        write_file(target, "");
+        c.make(file, target);
+        ProcessResult r = jump({"games"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "kaz-shell: refusing command file '" + file + "': " + c.why + "; it is left as it was\n")
+            << c.what;
+        EXPECT_EQ(r.out, "") << c.what << ": the tool ran";
+        EXPECT_EQ(read_file(target), "") << c.what;
+        struct stat info;
+        EXPECT_EQ(lstat(file.c_str(), &info) == 0, std::string(c.what) != "missing") << c.what;
+        if (std::string(c.what) == "not empty") {
+            EXPECT_EQ(read_file(file), "my notes\n");
+        }
+        std::remove(file.c_str());
+        rmdir(file.c_str());
+    }
+    if (geteuid() == 0) {
+        write_file(file, "");
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        ProcessResult r = jump({"games"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kaz-shell: refusing command file '" + file + "': it belongs to another user; it is left as it was\n");
+        EXPECT_TRUE(exists(file));
+    }
+}
+
+TEST_F(Jump, removes_the_command_file_when_a_signal_ends_the_run)
+{
+    // A compile that takes a while, signalled in the middle.
+    make_wide_tree(f.c + "/Work", 40000);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        write_file(file, "");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            if (chdir(f.c.c_str()) != 0) _exit(126);
+            std::vector<std::string> strings = {"KAZ_DRIVES=" + f.env.at("KAZ_DRIVES"), "HOME=" + f.home,
+                                                "PATH=/usr/bin:/bin"};
+            std::vector<char*> envp;
+            for (std::string& s : strings) envp.push_back(s.data());
+            envp.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(KAZ_SHELL_BINARY), const_cast<char*>("jump"), file.data(),
+                            const_cast<char*>("-m"), nullptr};
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+        // Signalled once its list is being written.
+        for (int i = 0; i < 5000; ++i) {
+            bool started = false;
+            for (const std::string& name : list_names(f.c)) started = started || name.rfind(".dir.lst.", 0) == 0;
+            if (started) break;
+            usleep(1000);
+        }
+        kill(pid, signal_number);
+        EXPECT_EQ(wait_for_exit(pid), -signal_number) << signal_number;
+        EXPECT_FALSE(exists(file)) << signal_number;
+        for (const std::string& name : list_names(f.c)) EXPECT_NE(name.rfind(".dir.lst.", 0), 0u) << name;
+    }
+}
+
+std::map<std::string, std::string> interactive_env(const DriveFixture& f)
+{
+    auto env = f.env;
+    env["TMPDIR"] = f.base.path + "/tmp";
+    env["PS1"] = "$ ";
+    env["TERM"] = "dumb";
+    return env;
 }
 
 TEST(ShellFunction, a_failed_search_in_bash_asks_and_y_recompiles_and_moves_the_shell)
 {
     DriveFixture f;
     make_dirs(f.base.path, {"tmp"});
-    auto env = f.env;
-    env["TMPDIR"] = f.base.path + "/tmp";
-    env["PS1"] = "$ ";
-    env["TERM"] = "dumb";
-    PtyProcess bash({"--norc", "--noprofile", "-i"}, env, f.c, "/bin/bash");
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash");
     bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; kaz -m; echo READY\n");
     ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
     make_dirs(f.c, {"NEW"});
@@ -81,7 +310,7 @@ TEST(ShellFunction, a_failed_search_in_bash_asks_and_y_recompiles_and_moves_the_
     bash.send("y");
     ASSERT_TRUE(bash.wait_for("Y\r\nKAZ: compiling directory list\r\n")) << bash.seen;
     bash.send("echo \"AT:$PWD:$?\"\n");
-    EXPECT_TRUE(bash.wait_for("AT:" + f.c + "/NEW:1")) << bash.seen;
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + "/NEW:0")) << bash.seen;
     EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
 
     // Ctrl-C at the question: the run ends, the shell stays, the file is removed.
@@ -97,6 +326,92 @@ TEST(ShellFunction, a_failed_search_in_bash_asks_and_y_recompiles_and_moves_the_
     EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
     bash.send("exit\n");
     bash.finish();
+}
+
+TEST(ShellFunction, n_at_the_question_in_bash_is_a_failure)
+{
+    DriveFixture f;
+    make_dirs(f.base.path, {"tmp"});
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash");
+    bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; kaz -m; echo READY\n");
+    ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
+    bash.send("kaz zzz\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ")) << bash.seen;
+    bash.send("n");
+    bash.send("echo \"AT:$PWD:$?\"\n");
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + ":1")) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+// Ctrl-Z at the question: whether the question takes the key or the job
+// stops, the shell keeps its options and its place, and the command file is
+// gone once the run has ended.
+TEST(ShellFunction, ctrl_z_at_the_question_in_bash_leaves_the_shell_sound)
+{
+    DriveFixture f;
+    make_dirs(f.base.path, {"tmp"});
+    const std::string tmp = f.base.path + "/tmp";
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash");
+    bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; kaz -m; set +C; echo READY\n");
+    ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
+    bash.send("kaz zzz\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ")) << bash.seen;
+    bash.seen.clear();
+    bash.send("\x1a");
+    if (bash.wait_for("Stopped", 2000)) {
+        ASSERT_TRUE(bash.wait_for("$ ")) << bash.seen;
+        bash.send("echo \"STOPPED:$PWD:$?\"; case $- in *C*) echo NOCLOBBER-ON ;; *) echo NOCLOBBER-OFF ;; esac\n");
+        EXPECT_TRUE(bash.wait_for("STOPPED:" + f.c + ":148")) << bash.seen;
+        EXPECT_TRUE(bash.wait_for("\nNOCLOBBER-OFF")) << bash.seen;
+        bash.seen.clear();
+        bash.send("fg\n");
+        ASSERT_TRUE(bash.wait_for("kaz")) << bash.seen;  // bash names the job it resumes
+        usleep(100000);
+        bash.send("n");
+    } else {
+        bash.send("n");  // the question took no answer from the suspend key and still waits
+        EXPECT_TRUE(bash.wait_for("N\r\n")) << bash.seen;
+    }
+    bash.send("echo \"DONE:$PWD\"\n");
+    ASSERT_TRUE(bash.wait_for("DONE:" + f.c)) << bash.seen;
+    for (int i = 0; i < 100 && !list_names(tmp).empty(); ++i) usleep(10000);
+    EXPECT_TRUE(list_names(tmp).empty());
+    bash.seen.clear();
+    bash.send("jobs; echo \"JOBS:$-\"\n");
+    ASSERT_TRUE(bash.wait_for("JOBS:")) << bash.seen;
+    EXPECT_EQ(bash.seen.find("Stopped"), std::string::npos) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+// One process a jump: bash starts kaz-shell and nothing else, and kaz-shell
+// starts nothing. Counted by strace where it is installed.
+TEST(ShellFunction, a_jump_in_bash_starts_one_process)
+{
+    if (shell_output("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Games"});
+    make_dirs(f.base.path, {"tmp"});
+    const std::string trace = f.base.path + "/trace", script = f.base.path + "/jump.sh";
+    write_file(script, "export HOME='" + f.home + "' KAZ_DRIVES='C=" + f.c + "' TMPDIR='" + f.base.path +
+                           "/tmp'\ncd '" + f.c + "'\neval \"$('" + KAZ_SHELL_BINARY +
+                           "' init bash)\"\nkaz -m > /dev/null\nkaz games\necho \"$PWD\"\n");
+    // LeakSanitizer cannot work under a tracer; the sanitizer build turns it off here.
+    std::string out = shell_output("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e "
+                                   "trace=execve,clone,clone3,fork,vfork -o '" + trace + "' bash '" + script + "'");
+    EXPECT_EQ(out, f.c + "/Games\n");
+    // The lines after the -m run: every process start of the jump.
+    std::string lines = read_file(trace);
+    std::size_t jump = lines.find("\"jump\"", lines.find("\"-m\""));
+    ASSERT_NE(jump, std::string::npos) << lines;
+    std::size_t from = lines.rfind('\n', lines.rfind("execve(", jump));
+    std::string after = lines.substr(from + 1);
+    std::vector<std::string> started;
+    for (std::size_t at = after.find("execve(\""); at != std::string::npos; at = after.find("execve(\"", at + 1))
+        started.push_back(after.substr(at + 8, after.find('"', at + 8) - at - 8));
+    ASSERT_EQ(started.size(), 1u) << after;
+    EXPECT_EQ(started[0], KAZ_SHELL_BINARY);
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
 
 void erase_file(const char* path) { unlink(path); }
 
+void empty_file(std::intptr_t handle)
+{
+    if (ftruncate(static_cast<int>(handle), 0) != 0) {}
+}
+
 std::optional<std::string> absolute_host_path(std::string_view path)
 {
     if (path.starts_with('/')) return std::string(path);

@@ -7,8 +7,10 @@
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 
+#include "platform/internal.h"
 #include "platform/shell_services.h"
 
 namespace {
@@ -18,6 +20,43 @@ std::optional<std::string> real_path(const std::string& path)
     char real[PATH_MAX];
     if (!realpath(path.c_str(), real)) return std::nullopt;
     return std::string(real);
+}
+
+// Empties the file: a shell that reads it then finds no directory to go to.
+bool cut(int fd) { return ftruncate(fd, 0) == 0; }
+
+bool write_all_at_start(int fd, std::string_view bytes)
+{
+    off_t offset = 0;
+    while (!bytes.empty()) {
+        ssize_t done = pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        offset += done;
+    }
+    return true;
+}
+
+CommandFileRefusal check_named(const std::string& path, struct stat* named)
+{
+    if (lstat(path.c_str(), named) != 0) return CommandFileRefusal::cannot_open;
+    if (S_ISLNK(named->st_mode)) return CommandFileRefusal::symbolic_link;
+    // Checked before any open: opening a device can act on it.
+    if (!S_ISREG(named->st_mode)) return CommandFileRefusal::not_regular;
+    return CommandFileRefusal::none;
+}
+
+CommandFileRefusal check_opened(int fd, const struct stat& named)
+{
+    struct stat opened;
+    if (fstat(fd, &opened) != 0) return CommandFileRefusal::cannot_open;
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return CommandFileRefusal::not_regular;
+    if (opened.st_uid != geteuid()) return CommandFileRefusal::not_owned;
+    if (opened.st_nlink != 1) return CommandFileRefusal::has_links;
+    if (opened.st_size != 0) return CommandFileRefusal::not_empty;
+    return CommandFileRefusal::none;
 }
 
 }  // namespace
@@ -73,4 +112,65 @@ int run_and_wait(char* const argv[])
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     return result;
+}
+
+const char* refusal_text(CommandFileRefusal refusal)
+{
+    switch (refusal) {
+    case CommandFileRefusal::none: return "accepted";
+    case CommandFileRefusal::cannot_open: return "it cannot be opened";
+    case CommandFileRefusal::symbolic_link: return "it is a symbolic link";
+    case CommandFileRefusal::not_regular: return "it is not a regular file";
+    case CommandFileRefusal::not_owned: return "it belongs to another user";
+    case CommandFileRefusal::has_links: return "it has other names";
+    case CommandFileRefusal::not_empty: return "it is not empty";
+    }
+    return "";
+}
+
+JumpFile::JumpFile(const std::string& path, CommandFileRefusal* refusal) : path_(path)
+{
+    struct stat named;
+    *refusal = check_named(path, &named);
+    if (*refusal != CommandFileRefusal::none) return;
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *refusal = errno == ELOOP ? CommandFileRefusal::symbolic_link : CommandFileRefusal::cannot_open;
+        return;
+    }
+    *refusal = check_opened(fd, named);
+    if (*refusal != CommandFileRefusal::none) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+    register_temp_file(path_.c_str(), fd_);
+}
+
+JumpFile::~JumpFile()
+{
+    if (accepted() && !finished_) finish("");
+}
+
+bool JumpFile::start(std::string_view first_line)
+{
+    return fchmod(fd_, 0600) == 0 && write_all_at_start(fd_, first_line);
+}
+
+bool JumpFile::still_named_by_path() const
+{
+    struct stat named, opened;
+    return lstat(path_.c_str(), &named) == 0 && fstat(fd_, &opened) == 0 && S_ISREG(named.st_mode) &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+bool JumpFile::finish(std::string_view contents)
+{
+    bool written = cut(fd_) && write_all_at_start(fd_, contents);
+    if (!written) cut(fd_);  // never half a directory
+    if (still_named_by_path()) unlink(path_.c_str());
+    forget_temp_file(path_.c_str());
+    close(fd_);
+    finished_ = true;
+    return written;
 }

@@ -27,6 +27,12 @@ bool write_all(HANDLE handle, std::string_view bytes)
 
 void erase_file(const char* path) { DeleteFileA(path); }
 
+void empty_file(std::intptr_t handle)
+{
+    HANDLE file = as_handle(handle);
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) SetEndOfFile(file);
+}
+
 std::optional<std::string> absolute_host_path(std::string_view path)
 {
     char full[MAX_PATH];

@@ -1,14 +1,23 @@
 # End-to-end test of the shell function in fish.
 # Run as: fish jump.fish KAZ_SHELL
+# Builds its own drive map and home in a temporary folder; never touches the
+# real home directory.
 set kaz_shell (realpath $argv[1])
 set base (mktemp -d /tmp/kaz-shell-test.XXXXXX); or exit 1
 mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
-         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp"
+         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
 set -x HOME "$base/home"
 set -x KAZ_DRIVES "C=$base/c:D=$base/d"
 set -x TMPDIR "$base/tmp"
 set -g failures 0
 set -g passed 0
+
+# kaz-shell jump runs the program as a child process, whose status is 0 after
+# a search that found nothing as after -m: until the program's logic runs in
+# kaz-shell, the function cannot return 1 for a failed search. Such checks
+# report SKIP_NEEDS_OUTCOME; set this to yes once the logic is linked in.
+set -g outcome_known yes
+
 function check
     if test "$argv[2]" = "$argv[3]"
         echo "ok   $argv[1]"
@@ -18,14 +27,24 @@ function check
         set -g failures (math $failures + 1)
     end
 end
+function check_outcome
+    if test $outcome_known = yes
+        check $argv
+    else
+        echo "SKIP_NEEDS_OUTCOME $argv[1]: expected '$argv[2]', got '$argv[3]'"
+    end
+end
+function leftovers
+    ls -A "$base/tmp" | string collect
+end
 
 $kaz_shell init fish | source
 cd "$base/c"
 
-kaz -m > /dev/null;          check "-m status" 0 $status;     check "-m stays" "$base/c" "$PWD"
-kaz games;                   check "games status" 1 $status;  check "games" "$base/c/Games" "$PWD"
-kaz d.games > /dev/null;     check "d.games" "$base/d/Games" "$PWD"
-kaz ..;                      check ".. status" 0 $status;     check ".." "$base/d" "$PWD"
+kaz -m > /dev/null;          check "-m status" 0 $status;       check "-m stays" "$base/c" "$PWD"
+kaz games;                   check "games status" 0 $status;    check "games" "$base/c/Games" "$PWD"
+kaz d.games > /dev/null;     check "d.games status" 0 $status;  check "d.games" "$base/d/Games" "$PWD"
+kaz ..;                      check ".. status" 0 $status;       check ".." "$base/d" "$PWD"
 kaz /games/id;               check "/games/id" "$base/d/Games/Id" "$PWD"
 kaz c.games/id;              check "c.games/id" "$base/c/Games/Id" "$PWD"
 kaz ...;                     check "... stops at the root" "$base/c" "$PWD"
@@ -36,11 +55,85 @@ kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
 kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
 kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
 kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
-kaz zzz > /dev/null;         check "not found status" 0 $status
-check "command files removed" "" (ls -A "$base/tmp" | string collect)
+kaz zzz > /dev/null;         check_outcome "not found status" 1 $status; check "not found stays" "$base/c/a^b" "$PWD"
+kaz q.games > /dev/null;     check_outcome "unusable drive status" 1 $status
+check "command files removed" "" (leftovers)
+check "no variable of the function left" "" (set -n | string match -r '^kaz_(folder|file|try|name|status|dir)$' | string collect)
 
+# One process a jump: no command of the system is needed.
+cd "$base/c"
+set -l saved_path $PATH; set PATH "$base/empty"
+kaz games;                   set -l st $status
+set PATH $saved_path;        check "no PATH: status" 0 $st; check "no PATH: jumps" "$base/c/Games" "$PWD"
+
+# The command file cannot be created: the function says where, and fails.
+cd "$base/c"
+set TMPDIR "$base/none"
+set -l message (kaz games 2>&1 | string collect); set -l st $pipestatus[1]
+set TMPDIR "$base/tmp"
+check "no temporary folder: status" 1 $st; check "no temporary folder: stays" "$base/c" "$PWD"
+check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "$message"
+
+# An empty TMPDIR counts as unset: with every name the function would try in
+# /tmp taken, its message shows the folder it used.
+set TMPDIR ''
+kaz games;                   check "empty TMPDIR: jumps" "$base/c/Games" "$PWD"
+check "empty TMPDIR: nothing left" "" (ls -A /tmp | string match "kaz.$fish_pid.*" | string collect)
+for try in 1 2 3 4 5; touch /tmp/kaz.$fish_pid.$try; end
+set -l message (kaz games 2>&1 | string collect); set -l st $pipestatus[1]
+for try in 1 2 3 4 5; rm -f /tmp/kaz.$fish_pid.$try; end
+check "empty TMPDIR: /tmp used" "1:kaz-shell: couldn't create a command file in '/tmp'" "$st:$message"
+set TMPDIR "$base/tmp"
+
+# kaz-shell moved away after the function was loaded.
+cd "$base/c"
+mkdir "$base/moved"; and cp $kaz_shell "$base/moved/kaz-shell"
+"$base/moved/kaz-shell" init fish | source
+rm "$base/moved/kaz-shell"
+set -l message (kaz games 2>&1 | string collect); set -l st $pipestatus[1]
+check "kaz-shell gone: status" 1 $st; check "kaz-shell gone: stays" "$base/c" "$PWD"
+check "kaz-shell gone: message" "kaz-shell: cannot run '$base/moved/kaz-shell': it was moved or deleted; load the function again from where it is now" "$message"
+
+# kaz-shell alone, in a folder of its own: the tool's logic is in it, so it
+# needs no program beside it.
+set -l odd (printf 'odd\033]0;title\007')
+mkdir -p "$base/$odd/bin"; and cp $kaz_shell "$base/$odd/bin/kaz-shell"
+"$base/$odd/bin/kaz-shell" init fish | source
+kaz games > /dev/null; set -l st $status
+check "kaz-shell alone: status" 0 $st; check "kaz-shell alone: moves" "$base/c/Games" "$PWD"
+check "kaz-shell alone: command files removed" "" (leftovers)
+cd "$base/c"
+$kaz_shell init fish | source
+
+# Other function names. Names the function relies on either work (it reaches
+# them past functions) or are refused with a word; none makes it call itself.
 $kaz_shell init fish --cmd jump | source
 jump games;                  check "--cmd jump" "$base/c/Games" "$PWD"
+for name in builtin command set test read return begin end if printf cd true contains kaz-shell
+    set -l code ($kaz_shell init fish --cmd $name 2>&1 | string collect); set -l st $pipestatus[1]
+    if test $st -eq 2
+        check "--cmd $name: refused with a word" yes (string match -q "kaz-shell: --cmd '$name' cannot name the fish function*" -- $code; and echo yes; or echo no)
+    else
+        set -l outcome (cd "$base/c"; and timeout 10 fish -c "$code
+            $name games; set s1 \$status; set TMPDIR $base/none; $name games 2>/dev/null; echo \"\$s1:\$status:\$PWD\"" 2>&1 | string collect)
+        check "--cmd $name: works" "0:1:$base/c/Games" "$outcome"
+        contains $name builtin command set test read return begin end if; and check "--cmd $name: refused" refused accepted
+    end
+end
+
+# A directory line longer than a read buffer: 18 names of 125 % each, 2,268
+# characters, which the list writes as a quoted line of 4,524.
+set -l name (string repeat -n 125 %)
+set -l deep "$base/e"
+mkdir "$deep"
+for level in (seq 18)
+    set deep "$deep/$name"
+    mkdir "$deep"
+end
+set -x KAZ_DRIVES "C=$base/c:D=$base/d:E=$base/e"
+kaz -me > /dev/null
+kaz "e.$name";               check "long line: status" 0 $status; check "long line: jumps" "$deep" "$PWD"
+cd /
 
 rm -rf "$base"
 echo "$passed passed, $failures failed"

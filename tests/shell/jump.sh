@@ -1,36 +1,80 @@
 # End-to-end test of the shell function in a POSIX shell (bash, zsh, dash).
-# Run as: SHELL_TO_TEST jump.sh KAZ_SHELL
+# Run as: SHELL jump.sh KAZ_SHELL INIT_NAME SHELL
+#   INIT_NAME is what kaz-shell init is asked for (bash, zsh or sh), SHELL the
+#   shell that runs this script, started again for the --cmd cases.
 # Builds its own drive map and home in a temporary folder; never touches the
 # real home directory.
 kaz_shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shell_name=${2:-sh}
+shell_binary=${3:-sh}
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-shell-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
-         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp"
+         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
 export HOME="$base/home" KAZ_DRIVES="C=$base/c:D=$base/d" TMPDIR="$base/tmp"
-failures=0
-passed=0
+results=$base/results
+: > "$results"
+
+# kaz-shell jump runs the program as a child process, whose status is 0 after
+# a search that found nothing as after -m: until the program's logic runs in
+# kaz-shell, the function cannot return 1 for a failed search. Such checks
+# report SKIP_NEEDS_OUTCOME; set this to yes once the logic is linked in.
+outcome_known=yes
+
 check() {  # check WHAT EXPECTED ACTUAL
     if [ "$2" = "$3" ]; then
         echo "ok   $1"
-        passed=$((passed + 1))
+        echo ok >> "$results"
     else
         echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
+        echo FAIL >> "$results"
     fi
 }
+check_outcome() {  # a check that needs the exact outcome of the program's run
+    if [ "$outcome_known" = yes ]; then
+        check "$@"
+    else
+        echo "SKIP_NEEDS_OUTCOME $1: expected '$2', got '$3'"
+    fi
+}
+contains() { case $2 in *"$1"*) echo yes ;; *) echo no ;; esac; }
+clobber_state() { case $- in *C*) echo on ;; *) echo off ;; esac; }
+leftovers() { ls -A "$base/tmp"; }
 
 eval "$("$kaz_shell" init "$shell_name")"
-cd "$base/c" || exit 1
 
-kaz -m > /dev/null;          check "-m status" 0 "$?";        check "-m stays" "$base/c" "$PWD"
-kaz games;                   check "games status" 1 "$?";     check "games" "$base/c/Games" "$PWD"
-kaz d.games > /dev/null;     check "d.games" "$base/d/Games" "$PWD"
-kaz ..;                      check ".. status" 0 "$?";        check ".." "$base/d" "$PWD"
-kaz /games/id;               check "/games/id" "$base/d/Games/Id" "$PWD"
-kaz c.games/id;              check "c.games/id" "$base/c/Games/Id" "$PWD"
-kaz ...;                     check "... stops at the root" "$base/c" "$PWD"
+# The same jumps under each option a user may have set: a successful jump
+# never ends the shell or the calling function (a missing marker says so),
+# and the function leaves noclobber as it found it.
+core_checks() {  # core_checks MODE NOCLOBBER
+    cd "$base/c"
+    kaz -m > /dev/null;      check "$1: -m status" 0 "$?";       check "$1: -m stays" "$base/c" "$PWD"
+    kaz games;               check "$1: games status" 0 "$?";    check "$1: games" "$base/c/Games" "$PWD"
+    kaz d.games > /dev/null; check "$1: d.games status" 0 "$?";  check "$1: d.games" "$base/d/Games" "$PWD"
+    kaz ..;                  check "$1: .. status" 0 "$?";       check "$1: .." "$base/d" "$PWD"
+    st=0; kaz zzz > /dev/null || st=$?
+    check_outcome "$1: not found status" 1 "$st";           check "$1: not found stays" "$base/d" "$PWD"
+    st=0; kaz q.games > /dev/null || st=$?
+    check_outcome "$1: unusable drive status" 1 "$st";      check "$1: unusable drive stays" "$base/d" "$PWD"
+    check "$1: noclobber as it was" "$2" "$(clobber_state)"
+    check "$1: command files removed" "" "$(leftovers)"
+    echo "complete $1" >> "$results"
+}
+for mode in plain errexit nounset noclobber err_return; do
+    [ "$mode" = err_return ] && [ "$shell_name" != zsh ] && continue
+    (
+        case $mode in
+        errexit) set -e ;;
+        nounset) set -u ;;
+        noclobber) set -C ;;
+        err_return) setopt err_return no_unset ;;
+        esac
+        core_checks "$mode" "$(clobber_state)"
+    )
+    check "$mode: the shell went on to the end" yes "$(contains "complete $mode" "$(cat "$results")")"
+done
+
+cd "$base/c"
 kaz docs;                    check "blank" "$base/c/My Docs" "$PWD"
 kaz 'cost$';                 check "dollar" "$base/c/cost\$5" "$PWD"
 kaz dash;                    check "leading dash" "$base/c/-dash" "$PWD"
@@ -38,12 +82,87 @@ kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
 kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
 kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
 kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
-kaz zzz > /dev/null;         check "not found status" 0 "$?"; check "not found stays" "$base/c/a^b" "$PWD"
-check "command files removed" "" "$(ls -A "$base/tmp")"
 
-# Another function name.
+# One process a jump: no command of the system is needed.
+saved_path=$PATH; PATH=$base/empty
+kaz games;                   st=$?
+PATH=$saved_path;            check "no PATH: status" 0 "$st"; check "no PATH: jumps" "$base/c/Games" "$PWD"
+
+# The command file cannot be created: the function says where, and fails.
+cd "$base/c"
+TMPDIR=$base/none
+message=$(kaz games 2>&1);   st=$?
+TMPDIR=$base/tmp
+check "no temporary folder: status" 1 "$st"; check "no temporary folder: stays" "$base/c" "$PWD"
+check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "$message"
+
+# An empty TMPDIR counts as unset. dash names its files by pid and try alone,
+# so taking every name in /tmp shows which folder the function used.
+TMPDIR=
+kaz games;                   check "empty TMPDIR: jumps" "$base/c/Games" "$PWD"
+check "empty TMPDIR: nothing left" "" "$(ls -A /tmp | grep "^kaz\.$$\." || :)"
+if [ "$shell_name" = sh ] && [ -z "${RANDOM-}" ]; then
+    for try in 1 2 3 4 5; do : >> "/tmp/kaz.$$.$try"; done
+    message=$(kaz games 2>&1); st=$?
+    for try in 1 2 3 4 5; do rm -f "/tmp/kaz.$$.$try"; done
+    check "empty TMPDIR: /tmp used" "1:kaz-shell: couldn't create a command file in '/tmp'" "$st:$message"
+fi
+TMPDIR=$base/tmp
+
+# kaz-shell moved away after the function was loaded.
+cd "$base/c"
+mkdir "$base/moved" && cp "$kaz_shell" "$base/moved/kaz-shell"
+eval "$("$base/moved/kaz-shell" init "$shell_name")"
+rm "$base/moved/kaz-shell"
+message=$(kaz games 2>&1);   st=$?
+check "kaz-shell gone: status" 1 "$st"; check "kaz-shell gone: stays" "$base/c" "$PWD"
+check "kaz-shell gone: message" "kaz-shell: cannot run '$base/moved/kaz-shell': it was moved or deleted; load the function again from where it is now" "$message"
+
+# kaz-shell alone, in a folder of its own: the tool's logic is in it, so it
+# needs no program beside it.
+odd=$(printf 'odd\033]0;title\007')
+mkdir -p "$base/$odd/bin" && cp "$kaz_shell" "$base/$odd/bin/kaz-shell"
+eval "$("$base/$odd/bin/kaz-shell" init "$shell_name")"
+kaz games > /dev/null;        st=$?
+check "kaz-shell alone: status" 0 "$st"; check "kaz-shell alone: moves" "$base/c/Games" "$PWD"
+check "kaz-shell alone: command files removed" "" "$(leftovers)"
+cd "$base/c"
+eval "$("$kaz_shell" init "$shell_name")"
+
+# Other function names. Names the function relies on either work (it reaches
+# them past functions) or are refused with a word; none makes it call itself.
 eval "$("$kaz_shell" init "$shell_name" --cmd jump)"
 jump games;                  check "--cmd jump" "$base/c/Games" "$PWD"
+for name in command set return exec eval unset break if builtin printf read cd test local true emulate kaz-shell; do
+    case $name in
+    command|set|return|exec|eval|unset|break|if) must_refuse=yes ;;
+    builtin) must_refuse=$([ "$shell_name" = sh ] && echo no || echo yes) ;;
+    *) must_refuse=no ;;
+    esac
+    code=$("$kaz_shell" init "$shell_name" --cmd "$name" 2>&1); st=$?
+    if [ "$st" = 2 ]; then
+        outcome=$(contains "kaz-shell: --cmd '$name' cannot name the $shell_name function" "$code")
+        check "--cmd $name: refused with a word" yes "$outcome"
+    else
+        outcome=$(cd "$base/c" && timeout 10 "$shell_binary" -c "eval \"\$1\"; $name games; s1=\$?; TMPDIR=$base/none; $name games 2>/dev/null; echo \"\$s1:\$?:\$PWD\"" sh "$code" 2>&1)
+        check "--cmd $name: works" "0:1:$base/c/Games" "$outcome"
+        [ "$must_refuse" = yes ] && check "--cmd $name: refused" refused accepted
+    fi
+done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+# A directory line longer than a read buffer: 18 names of 125 % each, 2,268
+# characters, which the list writes as a quoted line of 4,524.
+mkdir -p "$base/e"
+hundred=%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%
+name=$hundred%%%%%%%%%%%%%%%%%%%%%%%%%
+deep=$base/e
+for level in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18; do deep=$deep/$name; mkdir "$deep"; done
+export KAZ_DRIVES="C=$base/c:D=$base/d:E=$base/e"
+kaz -me > /dev/null
+kaz "e.$name";               check "long line: status" 0 "$?"; check "long line: jumps" "$deep" "$PWD"
+cd "$base/c"
+
+passed=$(grep -c '^ok' "$results")
+failed=$(grep -c '^FAIL' "$results")
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
