@@ -1,4 +1,4 @@
-// Starting the program from kaz-shell, and finding kaz-shell's own file.
+// kaz-shell's own services on POSIX: its own file, and the command file of a jump.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <sys/stat.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 
 #include "platform/internal.h"
 #include "platform/shell_services.h"
@@ -74,44 +73,10 @@ std::optional<std::string> own_program_path(const char* argv0)
         if (end == std::string::npos) end = directories.size();
         std::string candidate = directories.substr(at, end - at);
         candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + argv0;
-        if (is_executable(candidate)) return real_path(candidate);
+        if (access(candidate.c_str(), X_OK) == 0) return real_path(candidate);
         at = end + 1;
     }
     return std::nullopt;
-}
-
-bool is_executable(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-int run_and_wait(char* const argv[])
-{
-    struct sigaction ignore, old_int, old_quit;
-    std::memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_int);
-    sigaction(SIGQUIT, &ignore, &old_quit);
-    pid_t child = fork();
-    if (child == 0) {
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    int status = 0;
-    int result = 127;
-    if (child > 0) {
-        pid_t done;
-        do done = waitpid(child, &status, 0);
-        while (done < 0 && errno == EINTR);
-        if (done == child) result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
-    return result;
 }
 
 const char* refusal_text(CommandFileRefusal refusal)
