@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "cmdfile/lines.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ std::optional<Outcome> reset_command_file(const CommandFile& file)
     // written again: at no moment is the line off the disk.
     std::optional<File> writing = File::open(file.path, File::Access::read_write);
     if (!writing) return unwritable(file);
+    // A file system without locks still gets the cut a run always made.
+    writing->lock_for_rewrite();
     bool written = writing->truncate(first->length);
     // A first line without its break would swallow the first appended line.
     if (written && !first->has_break) written = writing->seek_end().has_value() && writing->write("\r\n");
@@ -64,6 +68,7 @@ std::optional<Outcome> append_command(const CommandFile& file, std::string_view 
 {
     std::optional<File> writing = File::open(file.path, File::Access::read_write);
     if (!writing) return unwritable(file);
+    writing->lock_for_rewrite();
     const std::optional<long long> end = writing->seek_end();
     std::string line(text);
     line += "\r\n";
@@ -72,4 +77,15 @@ std::optional<Outcome> append_command(const CommandFile& file, std::string_view 
     // Never leave half a command for the shell to run.
     if (end && (writing = File::open(file.path, File::Access::read_write))) writing->truncate(*end);
     return unwritable(file);
+}
+
+std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int drive, std::string_view path)
+{
+    const auto is_unique = [&](std::string_view pattern) {
+        return pattern_matches_one_entry(drives.host_path(drive, pattern));
+    };
+    const std::string line = command_file_is_a_batch_file ? cmd_directory_line(path, is_unique) : directory_line(path);
+    if (std::optional<std::string> bytes = command_file_bytes(line)) return std::move(*bytes);
+    return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n", shown(path).c_str(),
+                                    command_file_code_page().c_str()));
 }

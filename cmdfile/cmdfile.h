@@ -3,14 +3,17 @@
 // by the shell once the tool has ended.
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "session/session.h"
 
 // Cuts the command file back to its first line, which is kept byte for
 // byte up to and with its line break (one is added when it has none). The
 // line is never off the disk, not even by a crash or a full disk in the
-// middle. When the file cannot be read or rewritten, is not a regular file,
+// middle, and runs that share the file take turns at cutting and appending
+// (each holds the file's lock while it rewrites it). When the file cannot be read or rewritten, is not a regular file,
 // is empty, or its first line is too long, it is left as it was and the
 // outcome that ends the run is returned.
 std::optional<Outcome> reset_command_file(const CommandFile& file);
@@ -19,3 +22,10 @@ std::optional<Outcome> reset_command_file(const CommandFile& file);
 // not there at all; when it cannot be written the outcome that ends the run
 // is returned.
 std::optional<Outcome> append_command(const CommandFile& file, std::string_view text);
+
+// The line that takes the shell to path, a drive path of the drive, in the
+// form and the code page of the interpreter that runs the command file
+// (cmd.exe's form with its wildcards proved against the drive on Windows).
+// When that code page cannot carry the path, the outcome that ends the run
+// instead: no line is better than a CD to another directory.
+std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int drive, std::string_view path);

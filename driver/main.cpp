@@ -12,7 +12,8 @@ int main(int argc, char** argv)
         StandardOutput console;
         TerminalKeys keys;
         platform_start();
-        RunResult result = run_program({argv, static_cast<std::size_t>(argc)}, console, keys, load_drive_map());
+        const ProgramArguments arguments(argc, argv);
+        RunResult result = run_program(arguments.view(), console, keys, load_drive_map());
         if (result.last.kind == Outcome::Kind::interrupted) end_as_interrupted();
         console.write(result.last.message);
         return result.status;

@@ -1,11 +1,8 @@
+// The helpers every message uses; StandardOutput is the backend's (text.cpp).
 #include "platform/console.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-StandardOutput::StandardOutput() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
-
-void StandardOutput::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 std::string formatted(const char* format, ...)
 {

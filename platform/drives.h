@@ -105,6 +105,12 @@ std::variant<DriveMap, std::string> load_drive_map();
 // True when the host path is a directory the user may enter.
 bool directory_can_be_entered(const std::string& host_path);
 
+// True when the last name of host_pattern, a wildcard pattern (? for any one
+// character), matches exactly one entry of its directory, as the system's
+// own matching sees it (on Windows short names too). Only Windows' command
+// lines use patterns; elsewhere it is always false.
+bool pattern_matches_one_entry(const std::string& host_pattern);
+
 // ---- Built on the two above ----------------------------------------------
 
 // Makes the drive current if it can be used (its root is a directory that

@@ -33,12 +33,17 @@ public:
     std::optional<long long> seek_end();
     bool seek(long long offset);
     bool truncate(long long size);
+    // Waits until no other process holds this lock on the same file, then
+    // holds it until the close: runs that rewrite one file take turns, and
+    // readers are never stopped. False when the lock cannot be taken.
+    bool lock_for_rewrite();
     // False when the close itself failed.
     bool close();
 
 private:
     explicit File(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_;
+    bool locked_ = false;
 };
 
 // A private new file beside a path, under a name that begins with a period

@@ -17,11 +17,16 @@ bool enter_chosen(DriveMap& drives, const SearchTarget& target, const std::strin
     return change_directory(drives, std::string(1, target.drive) + ":" + chosen);
 }
 
-std::optional<Outcome> append_jump(const CommandFile& file, const SearchTarget& target, const std::string& chosen)
+// The directory line is made first: when the command interpreter cannot be
+// given it, no drive line goes before it either.
+std::optional<Outcome> append_jump(const Session& session, const SearchTarget& target, const std::string& chosen)
 {
+    const int drive = target.drive != 0 ? drive_number(target.drive) : session.drives.current();
+    std::variant<std::string, Outcome> line = directory_change(session.drives, drive, chosen);
+    if (auto* end = std::get_if<Outcome>(&line)) return std::move(*end);
     if (target.drive != 0)
-        if (auto end = append_command(file, drive_line(target.drive))) return end;
-    return append_command(file, directory_line(chosen));
+        if (auto end = append_command(session.command_file, drive_line(target.drive))) return end;
+    return append_command(session.command_file, std::get<std::string>(line));
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ SearchStep search_list(Session& session, const SearchTarget& target)
     step.chosen = std::move(scan.line);
     if (!enter_chosen(session.drives, target, step.chosen)) {
         step.kind = SearchStep::Kind::stale;
-    } else if (auto end = append_jump(session.command_file, target, step.chosen)) {
+    } else if (auto end = append_jump(session, target, step.chosen)) {
         step.kind = SearchStep::Kind::ended;
         step.end = std::move(*end);
     } else {

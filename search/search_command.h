@@ -14,7 +14,8 @@ struct SearchStep {
         nothing,       // no line matched
         missing_list,  // the list could not be opened
         stale,         // the chosen directory could not be entered
-        ended,         // the run ends (the command file could not be written)
+        ended,         // the run ends (the command file could not be written, or its
+                       // interpreter cannot be given the directory)
     };
     Kind kind = Kind::nothing;
     std::string chosen;  // moved and stale: the chosen line

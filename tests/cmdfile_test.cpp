@@ -1,6 +1,9 @@
 // The command file as the tool leaves it on disk, and the lines it appends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cmdfile/lines.h"
 #include "helpers.h"
@@ -145,6 +148,58 @@ TEST(CommandFile, directory_lines_quote_names_an_interpreter_would_act_on)
     make_dirs(f.c, {"R&D"});
     run_in_process(f, {"r&d"});
     EXPECT_EQ(f.appended(), "@CD \"\\R&D\"\r\n");
+}
+
+TEST(CommandFile, cmd_exe_lines_enter_bang_names_with_delayed_expansion_on_or_off)
+{
+    const std::string mode_test = R"(@IF "!COMSPEC!"=="%COMSPEC%" ()";
+    struct Case {
+        const char* path;
+        std::string line;
+        std::vector<std::string> patterns;  // what must be unique, in the order asked
+    } cases[] = {
+        {R"(\R&D)", R"(@CD "\R&D")", {}},
+        {R"(\Hey!You)", mode_test + R"(CD "\Hey?You") ELSE CD "\Hey!You")", {R"(\Hey?You)"}},
+        // A wildcard only in a path's last name: a CD for each name that has one.
+        {R"(\A\x!y\B\c^d!e\F)",
+         mode_test + R"(CD "\A\x?y" && CD "B\c?d?e" && CD "F") ELSE CD "\A\x!y\B\c^d!e\F")",
+         {R"(\A\x?y)", R"(\A\x!y\B\c?d?e)"}},
+        {R"(\100%!)", mode_test + R"(CD "\100%%?") ELSE CD "\100%%!")", {R"(\100%?)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        const std::string line = cmd_directory_line(c.path, [&](std::string_view pattern) {
+            asked.emplace_back(pattern);
+            return true;
+        });
+        EXPECT_EQ(line, c.line) << c.path;
+        EXPECT_EQ(asked, c.patterns) << c.path;
+    }
+    // A pattern that another entry matches too enters nothing with delayed expansion on.
+    EXPECT_EQ(cmd_directory_line(R"(\A\x!y)", [](std::string_view) { return false; }),
+              mode_test + R"(ECHO KAZ: couldn't enter this directory with delayed expansion on) ELSE CD "\A\x!y")");
+}
+
+TEST(CommandFile, a_run_waits_while_another_holds_the_file_to_rewrite_it)
+{
+    DriveFixture f;
+    write_file(f.cmd, "kaz-start\r\nold\r\n");
+    if (!exists("/proc/locks")) GTEST_SKIP() << "needs /proc/locks to see a run wait";
+    const int held = open(f.cmd.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const int pid = spawn_kaz({f.cmd, ".."}, f.env, f.c);
+    // The kernel lists a run that waits for the lock with "->".
+    const std::string waiting = "-> FLOCK  ADVISORY  WRITE " + std::to_string(pid) + " ";
+    bool seen_waiting = false;
+    for (int i = 0; i < 500 && !seen_waiting; ++i) {
+        seen_waiting = read_file("/proc/locks").find(waiting) != std::string::npos;
+        if (!seen_waiting) usleep(10000);
+    }
+    EXPECT_TRUE(seen_waiting) << read_file("/proc/locks");
+    EXPECT_EQ(f.cmd_bytes(), "kaz-start\r\nold\r\n");
+    close(held);
+    EXPECT_EQ(wait_for_exit(pid), 0);
+    EXPECT_EQ(f.cmd_bytes(), "kaz-start\r\ncd ..\r\ncd ..\r\n");
 }
 
 }  // namespace

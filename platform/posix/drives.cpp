@@ -70,3 +70,5 @@ bool directory_can_be_entered(const std::string& host_path)
     struct stat info;
     return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(host_path.c_str(), X_OK) == 0;
 }
+
+bool pattern_matches_one_entry(const std::string&) { return false; }

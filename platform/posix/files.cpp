@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "platform/files.h"
@@ -95,14 +96,20 @@ std::optional<File> File::open(const std::string& host_path, Access access)
     return File(fd);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
+{
+    other.handle_ = -1;
+    other.locked_ = false;
+}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         close();
         handle_ = other.handle_;
+        locked_ = other.locked_;
         other.handle_ = -1;
+        other.locked_ = false;
     }
     return *this;
 }
@@ -131,11 +138,23 @@ bool File::seek(long long offset) { return lseek(as_fd(handle_), static_cast<off
 
 bool File::truncate(long long size) { return ftruncate(as_fd(handle_), static_cast<off_t>(size)) == 0; }
 
+// An advisory lock of the whole file: only runs that take it wait on it.
+// The close releases it.
+bool File::lock_for_rewrite()
+{
+    int taken;
+    do taken = flock(as_fd(handle_), LOCK_EX);
+    while (taken != 0 && errno == EINTR);
+    locked_ = taken == 0;
+    return locked_;
+}
+
 bool File::close()
 {
     if (handle_ < 0) return true;
     const bool closed = ::close(as_fd(handle_)) == 0;
     handle_ = -1;
+    locked_ = false;
     return closed;
 }
 

@@ -46,6 +46,8 @@ sigset_t terminating_set()
 
 }  // namespace
 
+ProgramArguments::ProgramArguments(int argc, char** argv) : pointers_(argv, argv + argc) {}
+
 void platform_start()
 {
     std::atexit(clean_up_at_exit);

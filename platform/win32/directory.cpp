@@ -1,10 +1,11 @@
-// Reading a drive's directories on Windows with FindFirstFile/FindNextFile.
+// Reading a drive's directories on Windows with FindFirstFileW/FindNextFileW.
 // Hidden and system entries are not returned; a reparse point (a junction
 // or a symbolic link) is not taken for a directory, so a walk never loops.
 #include <windows.h>
 
 #include "platform/directory.h"
 #include "platform/drives.h"
+#include "win32.h"
 
 struct DirectoryReader::State {
     std::string root;  // "C:"
@@ -19,27 +20,34 @@ DirectoryReader::~DirectoryReader() = default;
 
 namespace {
 
-bool is_visible_directory(const WIN32_FIND_DATAA& data)
+bool is_visible_directory(const WIN32_FIND_DATAW& data)
 {
     const DWORD a = data.dwFileAttributes;
     if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    const char* name = data.cFileName;
-    return !(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')));
+    const wchar_t* name = data.cFileName;
+    return !(name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')));
 }
+
+// A name that UTF-8 cannot carry (a lone surrogate, which Windows allows)
+// is handed on as a line feed: no list line can hold that either, so the
+// walk leaves the directory out and counts it.
+std::string list_name(const wchar_t* name) { return to_utf8(name).value_or("\n"); }
 
 }  // namespace
 
 DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::vector<std::string>& names)
 {
     names.clear();
-    const std::string pattern = state_->root + std::string(drive_path) + "\\*";
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    const std::optional<std::wstring> pattern = to_wide(state_->root + std::string(drive_path) + "\\*");
+    if (!pattern) return Result::unreadable;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return Result::unreadable;
     do
-        if (is_visible_directory(data)) names.emplace_back(data.cFileName);
-    while (FindNextFileA(find, &data));
+        if (is_visible_directory(data)) names.push_back(list_name(data.cFileName));
+    while (FindNextFileW(find, &data));
     FindClose(find);
     return Result::listed;
 }

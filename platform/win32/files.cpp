@@ -1,10 +1,12 @@
-// Files on Windows, through the system's own handles: bytes go to the disk
-// as they are, so line breaks are whatever the caller wrote.
+// Files on Windows, through the system's own handles and wide paths: bytes
+// go to the disk as they are, so line breaks are whatever the caller wrote.
 #include <windows.h>
 
 #include "platform/files.h"
 #include "platform/internal.h"
+#include "platform/limits.h"
 #include "platform/process.h"
+#include "win32.h"
 
 namespace {
 
@@ -23,9 +25,26 @@ bool write_all(HANDLE handle, std::string_view bytes)
     return true;
 }
 
+std::wstring wide_path(const std::string& path) { return to_wide(path).value_or(std::wstring()); }
+
+// The lock of a file being rewritten is one byte far past any content, so it
+// keeps other rewriting runs off without stopping anyone who only reads
+// (cmd.exe running the file, a run reading its first line).
+OVERLAPPED lock_place()
+{
+    OVERLAPPED place{};
+    place.Offset = 0;
+    place.OffsetHigh = 0x40000000;
+    return place;
+}
+
 }  // namespace
 
-void erase_file(const char* path) { DeleteFileA(path); }
+void erase_file(const char* path)
+{
+    wchar_t wide[kaz_path_size];
+    if (to_wide(path, wide, kaz_path_size)) DeleteFileW(wide);
+}
 
 void empty_file(std::intptr_t handle)
 {
@@ -35,17 +54,21 @@ void empty_file(std::intptr_t handle)
 
 std::optional<std::string> absolute_host_path(std::string_view path)
 {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(std::string(path).c_str(), sizeof full, full, nullptr);
-    if (length == 0 || length >= sizeof full) return std::nullopt;
-    return std::string(full, length);
+    const std::optional<std::wstring> given = to_wide(path);
+    if (!given || given->empty()) return std::nullopt;
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(given->c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return std::nullopt;
+    return to_utf8(std::wstring_view(full, length));
 }
 
 std::optional<File> File::open(const std::string& host_path, Access access)
 {
     const DWORD wanted = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    HANDLE handle = CreateFileA(host_path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring path = wide_path(host_path);
+    if (path.empty()) return std::nullopt;
+    HANDLE handle = CreateFileW(path.c_str(), wanted, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     // Only files on a disk: never a device, a pipe or the console.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -55,14 +78,20 @@ std::optional<File> File::open(const std::string& host_path, Access access)
     return File(as_value(handle));
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = no_handle; }
+File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
+{
+    other.handle_ = no_handle;
+    other.locked_ = false;
+}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         close();
         handle_ = other.handle_;
+        locked_ = other.locked_;
         other.handle_ = no_handle;
+        other.locked_ = false;
     }
     return *this;
 }
@@ -95,9 +124,23 @@ bool File::seek(long long offset)
 
 bool File::truncate(long long size) { return seek(size) && SetEndOfFile(as_handle(handle_)); }
 
+bool File::lock_for_rewrite()
+{
+    OVERLAPPED place = lock_place();
+    locked_ = LockFileEx(as_handle(handle_), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) != 0;
+    return locked_;
+}
+
 bool File::close()
 {
     if (handle_ == no_handle) return true;
+    // Released before the close: a lock left to the close may outlive the
+    // handle for a while, and the next run would wait on it.
+    if (locked_) {
+        OVERLAPPED place = lock_place();
+        UnlockFileEx(as_handle(handle_), 0, 1, 0, &place);
+        locked_ = false;
+    }
     const bool closed = CloseHandle(as_handle(handle_)) != 0;
     handle_ = no_handle;
     return closed;
@@ -117,7 +160,8 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
         {
             SignalHold hold;  // registered for removal before any console event can end the run
             // Hidden, so that walks and listings pass the unfinished file by.
-            handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                                 nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
         if (handle != INVALID_HANDLE_VALUE) return TempFile(as_value(handle), std::move(name));
@@ -140,7 +184,7 @@ void TempFile::discard()
     if (handle_ != no_handle) CloseHandle(as_handle(handle_));
     handle_ = no_handle;
     if (!path_.empty()) {
-        DeleteFileA(path_.c_str());
+        DeleteFileW(wide_path(path_).c_str());
         forget_temp_file(path_.c_str());
         path_.clear();
     }
@@ -157,7 +201,7 @@ bool TempFile::publish(const std::string& host_path)
     bool sound = !failed_ && handle_ != no_handle;
     if (handle_ != no_handle && !CloseHandle(as_handle(handle_))) sound = false;
     handle_ = no_handle;
-    if (!sound || !MoveFileExA(path_.c_str(), host_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!sound || !MoveFileExW(wide_path(path_).c_str(), wide_path(host_path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
         discard();
         return false;
     }

@@ -2,105 +2,212 @@
 # The Windows program end to end under Wine's cmd.exe, a real command
 # interpreter that this project did not write.
 #   tests/wine/run.sh BUILD_WIN_DIR
-# Makes a private WINEPREFIX whose drives D: and T: are temporary folders
-# (dosdevices links); never touches the real home directory.
+# Makes a private WINEPREFIX whose drives D:, E: and T: are temporary
+# folders (dosdevices links); never touches the real home directory. The
+# program is installed as users install it (cmake --install) into T:, which
+# goes on PATH, and every call is typed as a user types it: "kaz games" at
+# cmd.exe's prompt (cmd.exe reading its commands from a pipe), "call kaz"
+# in a batch file.
 set -u
 build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 base=$(mktemp -d /tmp/kaz-wine.XXXXXX)
 trap 'rm -rf "$base"' EXIT
 export HOME="$base/home" WINEPREFIX="$base/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine maps Unix file names through the locale's character set.
+export LC_ALL=C.UTF-8
 mkdir -p "$HOME"
 timeout 300 "$wine" wineboot -i > /dev/null 2>&1
 "$wine" wineserver -w > /dev/null 2>&1 || true
 
+cmake --install "$build" --prefix "$base/kaz" > /dev/null || { echo "FAIL cmake --install"; exit 1; }
 d="$base/d"
-mkdir -p "$d/Games/Id" "$d/Work/Old" "$d/R&D" "$d/100%" "$d/a^b" "$d/My Docs" "$base/e/Only" "$base/tools"
+mkdir -p "$d/Games/Id" "$d/Work/Old" "$d/R&D" "$d/100%" "$d/a^b" "$d/My Docs" "$base/e/Only"
+# Beyond ASCII. The console code page of Wine's cmd.exe (437) has all but
+# the CJK letters; the ANSI one (1252), which argv is in, has no sigma.
+mkdir -p "$d/Música" "$d/Niño" "$d/Über" "$d/Σ" "$d/漢字 Kanji"
+# For delayed expansion: a ! alone, two names with one, ^ and ! in one name,
+# and a ! name whose wildcard form also matches a file beside it.
+mkdir -p "$d/Hey!You/In!ner" "$d/x/Yahoo!/c^d!e" "$d/Bang!Decoy"
+: > "$d/Bang_Decoy"
+# Two windows at once, each between two folders of its own.
+mkdir -p "$d/alpha1" "$d/alpha2" "$d/beta1" "$d/beta2"
 # A name beginning with a period is left out with its subtree; a double quote,
 # which a network or Wine drive may serve, cannot reach CD: left out and counted.
 mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
-cp "$build/kaz.exe" "$build/kaz.cmd" "$base/tools/"
 ln -sfn "$d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$base/e" "$WINEPREFIX/dosdevices/e:"
-ln -sfn "$base/tools" "$WINEPREFIX/dosdevices/t:"
+ln -sfn "$base/kaz/bin" "$WINEPREFIX/dosdevices/t:"
 
-# Each step prints its name, then where cmd.exe really is.
-{
-  printf '@echo off\r\nd:\r\ncd \\\r\n'
-  step() { printf 'echo step %s\r\ncall t:\\kaz.cmd %s\r\necho status %%errorlevel%%\r\ncd\r\n' "$1" "$2"; }
+failures=0
+passed=0
+pass() { passed=$((passed + 1)); echo "ok   $1"; }
+fail() { failures=$((failures + 1)); printf 'FAIL %s\n' "$1"; }
+
+# What is typed at the prompt goes to cmd.exe in its console code page, and
+# what cmd.exe and the tool write to a pipe comes back in the ANSI one.
+typed() { iconv -f UTF-8 -t CP437; }
+shown() { tr -d '\r' | iconv -f CP1252 -t UTF-8; }
+# cmd.exe at its prompt, the commands on standard input typed in UTF-8:
+# session [OPTION...]. Wine's cmd.exe reads commands from a file, not from
+# a pipe. The prompt before "echo off" shares a line with what follows.
+session() {
+    local typed_in="$base/typed.$RANDOM"
+    typed > "$typed_in"
+    (cd "$base" && timeout 300 "$wine" cmd "$@" < "$typed_in" 2>&1) | shown | sed 's/^[A-Za-z]:\\[^>]*>//'
+}
+prologue() { printf '@echo off\nset PATH=t:\\;%%PATH%%\nd:\ncd \\\n'; }
+# Each step prints its name, then what the tool printed, its status and
+# where cmd.exe really is.
+step() { printf 'echo step %s\nkaz %s\necho status %%errorlevel%%\ncd\n' "$1" "$2"; }
+# The lines that follow "step NAME" up to the next step.
+after() { printf '%s\n' "$1" | awk -v s="step $2" '$0 == s {on = 1; next} /^step / {on = 0} on && NF'; }
+check() {  # check OUTPUT STEP EXPECTED-LINES
+    local got
+    got=$(after "$1" "$2")
+    if [ "$got" = "$3" ]; then pass "$2"; else fail "$2"; printf -- '--- expected\n%s\n--- got\n%s\n' "$3" "$got"; fi
+}
+
+output=$({
+  prologue
   step compile "-m"
   step games "games"
   step up ".."
   step ampersand '"r&d"'
-  step percent '100%%%%'
+  step percent '100%'
   step caret '"a^b"'
   step blank "docs"
   step named "e.only"
   step drive "d.games"
   step back "d.games/id"
-  printf 'rd d:\\Work\\Old\r\nmd d:\\Work\\New\\Old\r\n'
+  printf 'rd d:\\Work\\Old\nmd d:\\Work\\New\\Old\n'
   step stale "old"
-  printf 'md d:\\Fresh\r\n'
+  printf 'md d:\\Fresh\n'
   step retry "-y fresh"
   step missing "zzz"
-  printf 'echo step attrib\r\nattrib d:\\dir.lst\r\n'
-} > "$base/tools/test.bat"
+  step acute "música"
+  step tilde "niño"
+  step umlaut "Über"
+  step sigma "Σ"
+  step cjk "kanji"
+  step bang "hey"
+  step bangs "ner"
+  step caret_bang '"c^d"'
+  step decoy "decoy"
+  printf 'echo step attrib\nattrib d:\\dir.lst\n'
+} | session)
 
-output=$(cd "$base" && timeout 300 "$wine" cmd /c 't:\test.bat' 2>&1 | tr -d '\r')
-failures=0
-passed=0
-# The lines that follow "step NAME" up to the next step.
-after() { printf '%s\n' "$output" | awk -v s="step $1" '$0 == s {on = 1; next} /^step / {on = 0} on'; }
-check() {  # check STEP EXPECTED-LINES
-    local got
-    got=$(after "$1")
-    if [ "$got" = "$2" ]; then
-        passed=$((passed + 1)); echo "ok   $1"
-    else
-        failures=$((failures + 1)); printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$got"
-    fi
-}
-check compile   $'KAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 0\nd:\\'
-check games     $'status 1\nd:\\Games'
-check up        $'status 0\nd:\\'
-check ampersand $'status 1\nd:\\R&D'
-check percent   $'status 1\nd:\\100%'
-check caret     $'status 1\nd:\\a^b'
-check blank     $'status 1\nd:\\My Docs'
-check named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
-check drive     $'status 1\nd:\\Games'
-check back      $'status 1\nd:\\Games\\Id'
-check stale     $'KAZ: directory list requires updating\nKAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 1\nd:\\Work\\New\\Old'
-check retry     $'KAZ: couldn\'t find \'fresh\'\nKAZ: compiling directory list\nKAZ: 1 directory left out\nstatus 1\nd:\\Fresh'
-check missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\Fresh'
+left_out=$'KAZ: compiling directory list\nKAZ: 1 directory left out'
+check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
+check "$output" games     $'status 1\nd:\\Games'
+check "$output" up        $'status 0\nd:\\'
+check "$output" ampersand $'status 1\nd:\\R&D'
+check "$output" percent   $'status 1\nd:\\100%'
+check "$output" caret     $'status 1\nd:\\a^b'
+check "$output" blank     $'status 1\nd:\\My Docs'
+check "$output" named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
+check "$output" drive     $'status 1\nd:\\Games'
+check "$output" back      $'status 1\nd:\\Games\\Id'
+check "$output" stale     $'KAZ: directory list requires updating\n'"$left_out"$'\nstatus 1\nd:\\Work\\New\\Old'
+check "$output" retry     $'KAZ: couldn\'t find \'fresh\'\n'"$left_out"$'\nstatus 1\nd:\\Fresh'
+check "$output" missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\Fresh'
+check "$output" acute     $'status 1\nd:\\Música'
+check "$output" tilde     $'status 1\nd:\\Niño'
+check "$output" umlaut    $'status 1\nd:\\Über'
+# cmd.exe shows where it is in the ANSI code page, a sigma as its best fit S.
+check "$output" sigma     $'status 1\nd:\\S'
+# No CD to another place: the name is left out of the jump, with a message.
+check "$output" cjk       $'KAZ: couldn\'t enter \\?? Kanji: code page 437 cannot carry its name\nstatus 0\nd:\\S'
+check "$output" bang      $'status 1\nd:\\Hey!You'
+check "$output" bangs     $'status 1\nd:\\Hey!You\\In!ner'
+check "$output" caret_bang $'status 1\nd:\\x\\Yahoo!\\c^d!e'
+check "$output" decoy     $'status 1\nd:\\Bang!Decoy'
 case "$(cat "$d/dir.lst")" in
-  *dotted*|*Inner*|*Quo*) failures=$((failures + 1)); echo "FAIL left out names are in the list" ;;
-  *) passed=$((passed + 1)); echo "ok   left out names" ;;
+  *dotted*|*Inner*|*Quo*) fail "left out names are in the list" ;;
+  *) pass "left out names" ;;
 esac
+grep -q $'^\\\\漢字 Kanji\r$' "$d/dir.lst" && pass "list in UTF-8" || fail "list in UTF-8: $(grep -a Kanji "$d/dir.lst")"
 # The list's hidden attribute as Windows reports it.
-attrib=$(after attrib)
+attrib=$(after "$output" attrib)
 case "$attrib" in
-  *H*'d:\dir.lst') passed=$((passed + 1)); echo "ok   attrib ($attrib)" ;;
-  *) failures=$((failures + 1)); echo "FAIL attrib: $attrib" ;;
+  *H*'d:\dir.lst') pass "attrib ($attrib)" ;;
+  *) fail "attrib: $attrib" ;;
 esac
+
+# Delayed expansion on: ! names are entered by their wildcard form, and a
+# wildcard form that is not unique enters nothing, with a message.
+delayed=$({
+  prologue
+  step games_on "games"
+  step bang_on "hey"
+  step bangs_on "ner"
+  step caret_bang_on '"c^d"'
+  step decoy_on "decoy"
+} | session /v:on)
+check "$delayed" games_on $'status 1\nd:\\Games'
+check "$delayed" bang_on $'status 1\nd:\\Hey!You'
+check "$delayed" bangs_on $'status 1\nd:\\Hey!You\\In!ner'
+check "$delayed" caret_bang_on $'status 1\nd:\\x\\Yahoo!\\c^d!e'
+check "$delayed" decoy_on $'KAZ: couldn\'t enter this directory with delayed expansion on\nstatus 1\nd:\\x\\Yahoo!\\c^d!e'
+
+# Two windows jumping at the same moment, each between two folders of its
+# own, many times: every jump lands in its own window's folder.
+window() {  # window NAME: jumps between NAME1 and NAME2, printing where it is
+    prologue
+    for _ in $(seq 15); do printf 'kaz %s1\ncd\nkaz %s2\ncd\n' "$1" "$1"; done
+}
+expected_window() { for _ in $(seq 15); do printf 'd:\\%s1\nd:\\%s2\n' "$1" "$1"; done; }
+window alpha > "$base/alpha.txt"
+window beta > "$base/beta.txt"
+session < "$base/alpha.txt" > "$base/alpha.out" &
+alpha_pid=$!
+session < "$base/beta.txt" > "$base/beta.out"
+wait "$alpha_pid"
+for name in alpha beta; do
+  got=$(grep -v -e '^$' -e '^Microsoft Windows' "$base/$name.out")
+  if [ "$got" = "$(expected_window "$name")" ]; then pass "window $name at once with the other"
+  else fail "window $name at once with the other"; printf '%s\n' "$got" | grep -v "$name" | head; fi
+done
+
 # The question answered by a key on Wine's console, which needs a terminal:
-# script(1) gives cmd.exe one. A key sent before the question is discarded by
-# the tool, so y is sent every second until the run is over.
+# script(1) gives cmd.exe one. The key is typed once the question is shown
+# (the tool discards keys typed before it).
+on_a_terminal() {  # on_a_terminal KEY WAIT-FOR COMMAND: prints what the terminal showed, then the exit status
+    local keys="$base/keys.$RANDOM" screen="$base/screen.$RANDOM" status
+    mkfifo "$keys"
+    exec 3<> "$keys"
+    (cd "$base" && timeout 60 script -qefc "$3" /dev/null < "$keys" > "$screen" 2>&1; printf '\nexit %s\n' $? >> "$screen") &
+    local runner=$! waited=0
+    until grep -q -- "$2" "$screen" 2> /dev/null || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    printf '%b' "$1" >&3
+    wait "$runner"
+    exec 3>&-
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$screen" | tr -d '\r'
+}
 if command -v script > /dev/null; then
   mkdir -p "$d/Asked"
-  printf '@echo off\r\nd:\r\ncd \\\r\ncall t:\\kaz.cmd asked\r\necho status %%errorlevel%%\r\ncd\r\n' > "$base/tools/question.bat"
-  asked=$(cd "$base" && { for _ in $(seq 30); do sleep 1; printf y; done; } |
-          timeout 60 script -qfc "'$wine' cmd /c 't:\question.bat'" /dev/null 2>&1 |
-          sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r ')
+  printf '@echo off\r\nset PATH=t:\\;%%PATH%%\r\nd:\r\ncd \\\r\ncall kaz asked\r\necho status %%errorlevel%%\r\ncd\r\n' > "$d/question.bat"
+  asked=$(on_a_terminal y '\[Y/n\]' "'$wine' cmd /c 'd:\\question.bat'" | tr -d ' ')
   case "$asked" in
-    *"[Y/n]:Y"*KAZ:compilingdirectorylist*status1*'d:\Asked'*) passed=$((passed + 1)); echo "ok   question answered by a key" ;;
-    *) failures=$((failures + 1)); printf 'FAIL question answered by a key\n%s\n' "$asked" ;;
+    *"[Y/n]:Y"*KAZ:compilingdirectorylist*status1*'d:\Asked'*) pass "question answered by a key" ;;
+    *) fail "question answered by a key"; printf '%s\n' "$asked" ;;
   esac
+  # Ctrl-C at the question. Wine's cmd.exe ends itself at Ctrl-C (it does so
+  # at PAUSE too), so the program is run alone here, with a command file of
+  # its own: it ends with STATUS_CONTROL_C_EXIT (0xC000013A, whose low byte
+  # Wine passes on as the exit status) and prints nothing after the question.
+  printf '@rem\r\n' > "$d/interrupted.cmd"
+  interrupted=$(on_a_terminal '\003' '\[Y/n\]' "cd '$d' && '$wine' 't:\\kaz\\kaz.exe' 'd:\\interrupted.cmd' zzz")
+  if [ "$(printf '%s\n' "$interrupted" | sed 's/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
+     [ "$(cat "$d/interrupted.cmd")" = $'@rem\r' ]; then pass "Ctrl-C at the question"
+  else fail "Ctrl-C at the question"; printf '%s\n' "$interrupted"; fi
 fi
 
-# kaz.cmd keeps its first line and holds only the lines of the last run.
-first=$(head -n 1 "$base/tools/kaz.cmd" | tr -d '\r')
-[ "$first" = '@"%~dp0kaz.exe" "%~f0" %*' ] && passed=$((passed + 1)) || { failures=$((failures + 1)); echo "FAIL kaz.cmd first line: $first"; }
+# The launcher is never written, and every run removed its own command file.
+cmp -s "$source_dir/shell/kaz.cmd" "$base/kaz/bin/kaz.cmd" && pass "kaz.cmd unchanged" || fail "kaz.cmd was changed"
+left=$(find "$WINEPREFIX/drive_c" -name 'kaz-*' 2> /dev/null)
+[ -z "$left" ] && pass "no command file left behind" || fail "left behind: $left"
 
 "$wine" wineserver -k > /dev/null 2>&1 || true
 echo "$passed passed, $failures failed"

@@ -1,0 +1,139 @@
+// Text on Windows: UTF-16 for the system's wide calls, the console's own
+// code page for cmd.exe, and wide writes for the console window, which then
+// shows every name whatever its code page.
+#include <windows.h>
+
+#include "platform/console.h"
+#include "platform/text.h"
+#include "win32.h"
+
+namespace {
+
+int size_of(std::string_view text) { return static_cast<int>(text.size()); }
+int size_of(std::wstring_view text) { return static_cast<int>(text.size()); }
+
+// cmd.exe reads a batch file line by line in a code page of the console.
+// The real cmd.exe converts each line with the console's code page, the one
+// chcp shows and changes; Wine's cmd.exe reads batch files in the OEM code
+// page whatever chcp says, which is also the console's until chcp changes
+// it. Without a console (output to a pipe, a detached process)
+// GetConsoleOutputCP gives 0, and Wine's cmd.exe still reads in the OEM code
+// page: so does this.
+UINT batch_file_code_page()
+{
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetOEMCP();
+}
+
+std::optional<std::string> in_code_page(std::wstring_view wide, UINT code_page)
+{
+    if (wide.empty()) return std::string();
+    // No best fit: an "a" for an "ā" would name another directory.
+    const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = WideCharToMultiByte(code_page, flags, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(code_page, flags, wide.data(), size_of(wide), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring from_code_page(std::string_view bytes, UINT code_page)
+{
+    if (bytes.empty()) return std::wstring();
+    const int size = MultiByteToWideChar(code_page, 0, bytes.data(), size_of(bytes), nullptr, 0);
+    if (size <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(code_page, 0, bytes.data(), size_of(bytes), wide.data(), size);
+    return wide;
+}
+
+// Text that is not valid UTF-8 (a list line written by something else) is
+// shown with the replacement character rather than not at all.
+std::wstring shown_wide(std::string_view utf8)
+{
+    if (std::optional<std::wstring> wide = to_wide(utf8)) return *wide;
+    return from_code_page(utf8, CP_UTF8);
+}
+
+bool write_all(HANDLE handle, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) || done == 0)
+            return false;
+        bytes.remove_prefix(done);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::wstring> to_wide(std::string_view utf8)
+{
+    if (utf8.empty()) return std::wstring();
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size_of(utf8), nullptr, 0);
+    if (size <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size_of(utf8), wide.data(), size);
+    return wide;
+}
+
+std::optional<std::string> to_utf8(std::wstring_view wide)
+{
+    if (wide.empty()) return std::string();
+    const int size =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::nullopt;
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size_of(wide), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+bool to_wide(const char* utf8, wchar_t* out, std::size_t out_size)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, out, static_cast<int>(out_size));
+    return size > 0;
+}
+
+StandardOutput::StandardOutput() = default;
+
+void StandardOutput::write(std::string_view text)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || text.empty()) return;
+    DWORD mode;
+    if (GetConsoleMode(out, &mode)) {
+        std::wstring wide = shown_wide(text);
+        std::wstring_view rest = wide;
+        while (!rest.empty()) {
+            DWORD done = 0;
+            if (!WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &done, nullptr) || done == 0) return;
+            rest.remove_prefix(done);
+        }
+        return;
+    }
+    // Redirected: in the code page cmd.exe writes its own redirected output
+    // in (GetConsoleOutputCP, which is CP_ACP when it is 0), each character
+    // that has no place there as the code page's default character.
+    const std::wstring wide = shown_wide(text);
+    const UINT code_page = GetConsoleOutputCP();
+    const int size = WideCharToMultiByte(code_page, 0, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(code_page, 0, wide.data(), size_of(wide), bytes.data(), size, nullptr, nullptr);
+    write_all(out, bytes);
+}
+
+std::optional<std::string> command_file_bytes(std::string_view line)
+{
+    const std::optional<std::wstring> wide = to_wide(line);
+    if (!wide) return std::nullopt;
+    const UINT code_page = batch_file_code_page();
+    std::optional<std::string> bytes = in_code_page(*wide, code_page);
+    // Every character must read back as itself: one that the code page has
+    // no place for came out as its default character.
+    if (!bytes || from_code_page(*bytes, code_page) != *wide) return std::nullopt;
+    return bytes;
+}
+
+std::string command_file_code_page() { return std::to_string(batch_file_code_page()); }
