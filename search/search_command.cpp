@@ -2,6 +2,7 @@
 
 #include "cmdfile/cmdfile.h"
 #include "cmdfile/lines.h"
+#include "platform/locale.h"
 #include "search/list_scan.h"
 
 namespace {
@@ -41,7 +42,7 @@ SearchStep search_list(Session& session, const SearchTarget& target)
         step.kind = SearchStep::Kind::missing_list;
         return step;
     }
-    ScanResult scan = scan_list(*list, prepare_search(target.text));
+    ScanResult scan = scan_list(*list, prepare_search(target.text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte));
     if (scan.kind == ScanResult::Kind::missing) step.kind = SearchStep::Kind::missing_list;
     if (scan.kind != ScanResult::Kind::chosen) return step;
     step.chosen = std::move(scan.line);
