@@ -219,7 +219,7 @@ CandidateList list_candidates(const std::string& host_path, const PreparedSearch
         std::size_t from = 0;
         while (std::optional<std::string_view> line = lines.first(*run, from)) {
             result.lines.emplace_back(*line);
-            from = static_cast<std::size_t>(line->data() - run->data()) + line->size() + 1;
+            from = std::min(run->find('\n', static_cast<std::size_t>(line->data() - run->data())), run->size()) + 1;
         }
     }
     if (!search.wildcard) std::reverse(result.lines.begin(), result.lines.end());
