@@ -535,7 +535,9 @@ struct WholeList : Scan {
             CandidateList candidates = list_candidates(path, search, ScanOptions{block});
             ASSERT_EQ(candidates.lines, ranked) << "typed '" << typed << "', block " << block;
             // The first candidate is the line the search chooses.
-            if (!ranked.empty()) ASSERT_EQ(candidates.lines.front(), scan_list(path, search, ScanOptions{block}).line);
+            if (!ranked.empty()) {
+                ASSERT_EQ(candidates.lines.front(), scan_list(path, search, ScanOptions{block}).line);
+            }
         }
     }
 };
