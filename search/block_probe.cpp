@@ -4,8 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 #include "search/case_fold.h"
@@ -124,11 +128,79 @@ WideProbe wide(const ProbeByte& first, const ProbeByte& second, std::size_t dist
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAZ_PROBE_AVX2 1
+// Sixty-four positions at a time, where the processor has AVX2 (checked at
+// run time: SSE2 is all that every x86-64 processor has).
+struct AvxProbe {
+    __m256i first_value, first_mask, second_value, second_mask;
+    std::size_t distance;
+
+    __attribute__((target("avx2"))) __m256i hits(const char* p) const
+    {
+        const __m256i a = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), first_mask);
+        const __m256i b =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + distance)), second_mask);
+        return _mm256_and_si256(_mm256_cmpeq_epi8(a, first_value), _mm256_cmpeq_epi8(b, second_value));
+    }
+    __attribute__((target("avx2"))) static std::uint64_t bits(__m256i low, __m256i high)
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+               static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+    }
+};
+
+__attribute__((target("avx2"))) AvxProbe avx_probe(const ProbeByte& first, const ProbeByte& second,
+                                                   std::size_t distance)
+{
+    return {_mm256_set1_epi8(static_cast<char>(first.value)), _mm256_set1_epi8(static_cast<char>(first.mask)),
+            _mm256_set1_epi8(static_cast<char>(second.value)), _mm256_set1_epi8(static_cast<char>(second.mask)),
+            distance};
+}
+
+// The first passing position below starts, from i on, in whole windows of
+// 64; i is left where the windows ended.
+__attribute__((target("avx2"))) const char* first_avx2(const char* from, std::size_t starts, std::size_t& i,
+                                                       const ProbeByte& first, const ProbeByte& second,
+                                                       std::size_t distance)
+{
+    const AvxProbe probe = avx_probe(first, second, distance);
+    for (; i + 64 <= starts; i += 64) {
+        const __m256i low = probe.hits(from + i);
+        const __m256i high = probe.hits(from + i + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+        return from + i + static_cast<std::size_t>(__builtin_ctzll(AvxProbe::bits(low, high)));
+    }
+    return nullptr;
+}
+
+// The last passing position below starts, in whole windows of 64 downwards;
+// starts is left where the windows ended.
+__attribute__((target("avx2"))) const char* last_avx2(const char* from, std::size_t& starts, const ProbeByte& first,
+                                                      const ProbeByte& second, std::size_t distance)
+{
+    const AvxProbe probe = avx_probe(first, second, distance);
+    for (; starts >= 64; starts -= 64) {
+        const char* window = from + starts - 64;
+        const __m256i low = probe.hits(window);
+        const __m256i high = probe.hits(window + 32);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) continue;
+        return window + 63 - static_cast<std::size_t>(__builtin_clzll(AvxProbe::bits(low, high)));
+    }
+    return nullptr;
+}
+
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool has_avx2() { return false; }
+#endif
+
 }  // namespace
 
 BlockProbe BlockProbe::for_search(const PreparedSearch& search)
 {
     BlockProbe probe;
+    probe.avx2_ = has_avx2();
     if (search.folding == Folding::unicode) {
         const CharProbe found = unicode_probe(search);
         if (found.rank < 0) return probe;
@@ -150,6 +222,10 @@ const char* BlockProbe::find_first(const char* from, const char* end) const
     if (end - from <= static_cast<std::ptrdiff_t>(distance_)) return nullptr;
     const std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
     std::size_t i = 0;
+#if defined(KAZ_PROBE_AVX2)
+    if (avx2_)
+        if (const char* hit = first_avx2(from, starts, i, first_, second_, distance_)) return hit;
+#endif
 #if defined(__SSE2__)
     const WideProbe w = wide(first_, second_, distance_);
     for (; i + 16 <= starts; i += 16)
@@ -164,6 +240,10 @@ const char* BlockProbe::find_last(const char* from, const char* end) const
 {
     if (end - from <= static_cast<std::ptrdiff_t>(distance_)) return nullptr;
     std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
+#if defined(KAZ_PROBE_AVX2)
+    if (avx2_)
+        if (const char* hit = last_avx2(from, starts, first_, second_, distance_)) return hit;
+#endif
 #if defined(__SSE2__)
     const WideProbe w = wide(first_, second_, distance_);
     for (; starts >= 16; starts -= 16)

@@ -44,4 +44,5 @@ private:
     ProbeByte first_;
     ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
     std::size_t distance_ = 0;
+    bool avx2_ = false;  // the processor has AVX2
 };
