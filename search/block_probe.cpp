@@ -197,10 +197,11 @@ bool has_avx2() { return false; }
 
 }  // namespace
 
-BlockProbe BlockProbe::for_search(const PreparedSearch& search)
+BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstructions instructions)
 {
     BlockProbe probe;
-    probe.avx2_ = has_avx2();
+    probe.avx2_ = instructions == ProbeInstructions::best && has_avx2();
+    probe.sse2_ = instructions != ProbeInstructions::portable;
     if (search.folding == Folding::unicode) {
         const CharProbe found = unicode_probe(search);
         if (found.rank < 0) return probe;
@@ -228,7 +229,7 @@ const char* BlockProbe::find_first(const char* from, const char* end) const
 #endif
 #if defined(__SSE2__)
     const WideProbe w = wide(first_, second_, distance_);
-    for (; i + 16 <= starts; i += 16)
+    for (; sse2_ && i + 16 <= starts; i += 16)
         if (const unsigned hits = w.at(from + i)) return from + i + static_cast<std::size_t>(__builtin_ctz(hits));
 #endif
     for (; i < starts; ++i)
@@ -246,7 +247,7 @@ const char* BlockProbe::find_last(const char* from, const char* end) const
 #endif
 #if defined(__SSE2__)
     const WideProbe w = wide(first_, second_, distance_);
-    for (; starts >= 16; starts -= 16)
+    for (; sse2_ && starts >= 16; starts -= 16)
         if (const unsigned hits = w.at(from + starts - 16))
             return from + starts - 16 + static_cast<std::size_t>(31 - __builtin_clz(hits));
 #endif

@@ -16,6 +16,11 @@ struct ProbeByte {
     bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
 };
 
+// The instructions a probe may use: the best the processor has (AVX2 where
+// a run-time check finds it, else SSE2, the x86-64 baseline), or fewer, so
+// that a test can check every path on one machine.
+enum class ProbeInstructions { best, sse2, portable };
+
 class BlockProbe {
 public:
     // Plain texts are known by their first and last bytes; wildcard texts by
@@ -23,7 +28,8 @@ public:
     // every form of one of the text's characters holds. A text that leaves
     // nothing to look for (empty, or a wildcard with an empty first piece)
     // makes every line a candidate.
-    static BlockProbe for_search(const PreparedSearch& search);
+    static BlockProbe for_search(const PreparedSearch& search,
+                                 ProbeInstructions instructions = ProbeInstructions::best);
 
     bool every_line() const { return every_line_; }
 
@@ -44,5 +50,6 @@ private:
     ProbeByte first_;
     ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
     std::size_t distance_ = 0;
-    bool avx2_ = false;  // the processor has AVX2
+    bool avx2_ = false;  // the processor has AVX2 and the probe may use it
+    bool sse2_ = false;
 };

@@ -111,7 +111,10 @@ bool names_a_directory(std::string_view line)
 // more of a run than its last match.
 class RunSearch {
 public:
-    explicit RunSearch(const PreparedSearch& search) : search_(search), probe_(BlockProbe::for_search(search)) {}
+    RunSearch(const PreparedSearch& search, ProbeInstructions instructions)
+        : search_(search), probe_(BlockProbe::for_search(search, instructions))
+    {
+    }
 
     // The accepted line that comes first in run at or after from, or nothing.
     std::optional<std::string_view> first(std::string_view run, std::size_t from = 0)
@@ -190,7 +193,7 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search,
         return result;
     }
     BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
-    RunSearch lines(search);
+    RunSearch lines(search, options.instructions);
     bool found = false;
     while (std::optional<std::string_view> run = reader.next()) {
         // A plain text takes the last line it accepts, so of each run only its
@@ -214,7 +217,7 @@ CandidateList list_candidates(const std::string& host_path, const PreparedSearch
         return result;
     }
     BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
-    RunSearch lines(search);
+    RunSearch lines(search, options.instructions);
     while (std::optional<std::string_view> run = reader.next()) {
         std::size_t from = 0;
         while (std::optional<std::string_view> line = lines.first(*run, from)) {

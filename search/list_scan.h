@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/block_probe.h"
 #include "search/search_text.h"
 
 struct ScanOptions {
@@ -14,6 +15,7 @@ struct ScanOptions {
     // Smaller sizes (at least scan_block_minimum) are for tests, which
     // want many block edges in a short list.
     std::size_t block_size = 256 * 1024;
+    ProbeInstructions instructions = ProbeInstructions::best;
 };
 
 // The smallest block that holds every line a search may choose with its

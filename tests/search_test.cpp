@@ -531,6 +531,11 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
+        // The SSE2 and the portable probe over whole blocks, where the processor would use AVX2.
+        for (ProbeInstructions instructions : {ProbeInstructions::sse2, ProbeInstructions::portable}) {
+            ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
+                << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
+        }
         for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size}) {
             CandidateList candidates = list_candidates(path, search, ScanOptions{block});
             ASSERT_EQ(candidates.lines, ranked) << "typed '" << typed << "', block " << block;
