@@ -592,11 +592,17 @@ TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
         {"\\" + std::string(3 * block, 'q') + "\n\\qq", "q", "\\qq"},
         {"\\" + std::string(3 * block, 'q'), "q", ""},
         {"\\" + std::string(block, 'q') + "\x1A\r\n\\qq\r\n", "q", ""},
+        // A match that ends at the list's last byte, as the probes' last window sees it.
+        {"\\a\r\n\\xxab", "ab.", "\\xxab"},
+        {"\\a\r\n\\" + std::string(80, 'x') + "ab", "ab.", "\\" + std::string(80, 'x') + "ab"},
     };
     for (const Case& c : cases) {
         use_list(c.list);
-        EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block}).line, c.chosen)
-            << c.list.size() << " bytes";
+        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::sse2, ProbeInstructions::portable}) {
+            EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block, instructions}).line,
+                      c.chosen)
+                << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);
+        }
     }
 }
 
