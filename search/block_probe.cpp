@@ -35,10 +35,12 @@ std::string_view longest_piece(const PreparedSearch& search)
     return longest;
 }
 
-// One byte that every form of a folded character holds in its UTF-8 form,
-// at its first or its last byte, with how much it narrows a scan: a
+// A byte that every form of a folded character holds in its UTF-8 form, at
+// its first or its last byte, with how much it narrows a scan: a
 // continuation byte is rarer than a lead byte, and both are rarer than ASCII.
-struct CharProbe {
+struct Slot {
+    std::size_t offset = 0;  // in the run of characters it was found in
+    std::size_t character = 0;  // where its character begins in the text
     ProbeByte byte;
     int rank = -1;
 };
@@ -59,24 +61,59 @@ std::optional<ProbeByte> byte_shared_by(const std::vector<std::string>& forms, b
     return std::nullopt;
 }
 
-CharProbe probe_for_char(char32_t folded)
+int rank_of(const ProbeByte& byte, bool last)
 {
-    std::vector<std::string> forms;
-    for (char32_t form : forms_folding_to(folded)) forms.push_back(encode_utf8(form));
-    CharProbe best;
-    for (bool last : {true, false}) {
-        const std::optional<ProbeByte> byte = byte_shared_by(forms, last);
-        if (!byte) continue;
-        int rank = 0;
-        if (byte->value >= 0x80) rank = (last ? 3 : 1) + (byte->mask == 0 ? 1 : 0);
-        if (rank > best.rank) best = {*byte, rank};
-    }
-    return best;
+    if (byte.value < 0x80) return 0;
+    return (last ? 3 : 1) + (byte.mask == 0 ? 1 : 0);
 }
 
-// The best probe over the valid characters of the folded texts; bytes that
-// begin no character are passed by, as the folding passed them through.
-CharProbe unicode_probe(const PreparedSearch& search)
+// The characters of a folded text in runs whose byte offsets are the same in
+// every form a name may hold: a run ends before a character whose forms
+// differ in length (the Kelvin sign is three bytes, the k it folds to one)
+// and at a byte that begins no character. The slots of each run, in order.
+std::vector<std::vector<Slot>> runs_of_slots(std::string_view text)
+{
+    std::vector<std::vector<Slot>> runs(1);
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<DecodedChar> c = decode_utf8(text.substr(i));
+        if (!c) {
+            runs.emplace_back();
+            run_start = ++i;
+            continue;
+        }
+        std::vector<std::string> forms;
+        for (char32_t form : forms_folding_to(c->code)) forms.push_back(encode_utf8(form));
+        const bool fixed = std::all_of(forms.begin(), forms.end(),
+                                       [&](const std::string& form) { return form.size() == c->length; });
+        if (!fixed) {
+            runs.emplace_back();  // the character stands alone: its first byte is still where it begins
+            run_start = i;
+        }
+        for (bool last : {false, true}) {
+            if (!fixed && last) continue;
+            if (std::optional<ProbeByte> byte = byte_shared_by(forms, last)) {
+                const std::size_t at = i + (last ? c->length - 1 : 0);
+                runs.back().push_back({at - run_start, i, *byte, rank_of(*byte, last)});
+            }
+        }
+        i += c->length;
+        if (!fixed) {
+            runs.emplace_back();
+            run_start = i;
+        }
+    }
+    return runs;
+}
+
+// The best slot of all, and beside it the best slot of another character of
+// its run (the other byte of the same character would add little).
+struct UnicodeProbe {
+    Slot first;
+    std::optional<Slot> second;
+};
+
+std::optional<UnicodeProbe> unicode_probe(const PreparedSearch& search)
 {
     std::vector<std::string_view> texts;
     if (search.wildcard) {
@@ -87,20 +124,25 @@ CharProbe unicode_probe(const PreparedSearch& search)
     } else {
         texts.push_back(search.text);
     }
-    CharProbe best;
-    for (std::string_view text : texts) {
-        for (std::size_t i = 0; i < text.size();) {
-            const std::optional<DecodedChar> c = decode_utf8(text.substr(i));
-            if (!c) {
-                ++i;
-                continue;
-            }
-            const CharProbe probe = probe_for_char(c->code);
-            if (probe.rank > best.rank) best = probe;
-            i += c->length;
-        }
+    const std::vector<Slot>* best_run = nullptr;
+    const Slot* best = nullptr;
+    std::vector<std::vector<Slot>> runs;
+    for (std::string_view text : texts)
+        for (std::vector<Slot>& run : runs_of_slots(text)) runs.push_back(std::move(run));
+    for (const std::vector<Slot>& run : runs)
+        for (const Slot& slot : run)
+            if (!best || slot.rank > best->rank) best = &slot, best_run = &run;
+    if (!best) return std::nullopt;
+    UnicodeProbe probe{*best, std::nullopt};
+    for (const Slot& slot : *best_run) {
+        if (slot.character == best->character) continue;
+        const auto apart = [&](const Slot& other) { return other.offset > best->offset ? other.offset - best->offset : best->offset - other.offset; };
+        if (!probe.second || slot.rank > probe.second->rank ||
+            (slot.rank == probe.second->rank && apart(slot) > apart(*probe.second)))
+            probe.second = slot;
     }
-    return best;
+    if (probe.second && probe.second->offset < probe.first.offset) std::swap(probe.first, *probe.second);
+    return probe;
 }
 
 #if defined(__SSE2__)
@@ -203,10 +245,14 @@ BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstruction
     probe.avx2_ = instructions == ProbeInstructions::best && has_avx2();
     probe.sse2_ = instructions != ProbeInstructions::portable;
     if (search.folding == Folding::unicode) {
-        const CharProbe found = unicode_probe(search);
-        if (found.rank < 0) return probe;
+        const std::optional<UnicodeProbe> found = unicode_probe(search);
+        if (!found) return probe;
         probe.every_line_ = false;
-        probe.first_ = probe.second_ = found.byte;
+        probe.first_ = probe.second_ = found->first.byte;
+        if (found->second) {
+            probe.second_ = found->second->byte;
+            probe.distance_ = found->second->offset - found->first.offset;
+        }
         return probe;
     }
     const std::string_view text = search.wildcard ? longest_piece(search) : std::string_view(search.text);

@@ -573,6 +573,28 @@ TEST_F(WholeList, utf8_names_agree_with_a_naive_folding)
     }
 }
 
+TEST_F(WholeList, characters_whose_forms_differ_in_length_between_two_probed_ones)
+{
+    // Every form of ú ? ú, for each ? with forms of other lengths than its
+    // folding (the Kelvin sign, long s, capital sharp s, final sigma), and
+    // every such text: a probe that took the bytes' distance from the text
+    // would miss the lines holding the longer or shorter forms.
+    const std::vector<std::vector<std::string>> middles = {
+        {"k", "K", "\xE2\x84\xAA"}, {"s", "S", "\xC5\xBF"}, {"\xC3\x9F", "\xE1\xBA\x9E"}, {"\xCF\x83", "\xCE\xA3", "\xCF\x82"}};
+    const std::vector<std::string> u = {"\xC3\xBA", "\xC3\x9A"};
+    std::string list;
+    std::vector<std::string> texts;
+    for (const auto& forms : middles) {
+        for (const std::string& middle : forms) {
+            texts.push_back(u[0] + middle + u[1]);
+            texts.push_back("x" + middle + u[0]);
+            for (const std::string& before : u)
+                for (const std::string& after : u) list += "\\a" + before + middle + after + "b\r\n";
+        }
+    }
+    for (const std::string& text : texts) check(list, text, true);
+}
+
 TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
 {
     // The list's bytes placed so that the Ctrl-Z, a CR LF or a whole block of
