@@ -31,34 +31,15 @@ public:
         if (ended_) return std::nullopt;
         keep_unfinished_line();
         for (;;) {
-            std::optional<std::size_t> got = file_.read(std::span<char>(block_.data() + kept_, block_.size() - kept_));
-            std::size_t filled = kept_ + (got ? *got : 0);
-            bool at_end = !got || *got == 0;
-            if (const void* z = std::memchr(block_.data() + kept_, ctrl_z, filled - kept_)) {
-                filled = static_cast<std::size_t>(static_cast<const char*>(z) - block_.data());
-                at_end = true;
-            }
-            std::size_t begin = 0;
-            if (passing_long_line_) {
-                const void* newline = std::memchr(block_.data(), '\n', filled);
-                if (newline) {
-                    begin = static_cast<std::size_t>(static_cast<const char*>(newline) - block_.data()) + 1;
-                    passing_long_line_ = false;
-                } else {
-                    begin = filled;  // still inside it
-                }
-            }
-            if (at_end) {
-                ended_ = true;
-                return passing_long_line_ ? std::string_view() : run(begin, filled);
-            }
-            const char* last_newline = find_last_char(block_.data() + begin, filled - begin, '\n');
-            if (last_newline) {
+            const std::size_t filled = fill();
+            const std::size_t begin = after_long_line(filled);
+            if (ended_) return run(begin, filled);  // a last line needs no break
+            if (const char* last_newline = find_last_char(block_.data() + begin, filled - begin, '\n')) {
                 unfinished_ = static_cast<std::size_t>(last_newline - block_.data()) + 1;
                 filled_ = filled;
                 return run(begin, unfinished_);
             }
-            unfinished_ = begin;
+            unfinished_ = begin;  // no line ends in this block: read on
             filled_ = filled;
             keep_unfinished_line();
         }
@@ -66,6 +47,33 @@ public:
 
 private:
     std::string_view run(std::size_t begin, std::size_t end) const { return {block_.data() + begin, end - begin}; }
+
+    // Reads on after the kept bytes; returns how far the block holds the
+    // list. The list ends at the end of the file, at a read error and at a
+    // Ctrl-Z.
+    std::size_t fill()
+    {
+        const std::optional<std::size_t> got =
+            file_.read(std::span<char>(block_.data() + kept_, block_.size() - kept_));
+        std::size_t filled = kept_ + (got ? *got : 0);
+        if (!got || *got == 0) ended_ = true;
+        if (const void* z = std::memchr(block_.data() + kept_, ctrl_z, filled - kept_)) {
+            filled = static_cast<std::size_t>(static_cast<const char*>(z) - block_.data());
+            ended_ = true;
+        }
+        return filled;
+    }
+
+    // Where the block's lines begin: after the rest of a line too long for a
+    // block, if one is being passed by.
+    std::size_t after_long_line(std::size_t filled)
+    {
+        if (!passing_long_line_) return 0;
+        const void* newline = std::memchr(block_.data(), '\n', filled);
+        if (!newline) return filled;  // still inside it
+        passing_long_line_ = false;
+        return static_cast<std::size_t>(static_cast<const char*>(newline) - block_.data()) + 1;
+    }
 
     // Moves the bytes after the last run to the block's start.
     void keep_unfinished_line()
