@@ -27,6 +27,11 @@ std::optional<Outcome> append_jump(const CommandFile& file, const SearchTarget& 
 
 }  // namespace
 
+PreparedSearch prepare_typed_search(std::string_view text)
+{
+    return prepare_search(text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte);
+}
+
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target)
 {
     std::optional<ResolvedPath> list = drives.resolve(list_name(target));
@@ -42,7 +47,7 @@ SearchStep search_list(Session& session, const SearchTarget& target)
         step.kind = SearchStep::Kind::missing_list;
         return step;
     }
-    ScanResult scan = scan_list(*list, prepare_search(target.text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte));
+    ScanResult scan = scan_list(*list, prepare_typed_search(target.text));
     if (scan.kind == ScanResult::Kind::missing) step.kind = SearchStep::Kind::missing_list;
     if (scan.kind != ScanResult::Kind::chosen) return step;
     step.chosen = std::move(scan.line);
