@@ -1,10 +1,11 @@
 #include "search/block_probe.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -24,22 +25,24 @@ ProbeByte ascii_probe_byte(unsigned char folded)
     return {folded, static_cast<unsigned char>(letter ? 0x20 : 0)};
 }
 
-// The pieces a wildcard line must hold: those before the first empty one.
-std::string_view longest_piece(const PreparedSearch& search)
+// What a matching line must hold: a plain text, or a wildcard text's pieces
+// before its first empty one.
+std::vector<std::string_view> required_texts(const PreparedSearch& search)
 {
-    std::string_view longest;
+    if (!search.wildcard) return {search.text};
+    std::vector<std::string_view> pieces;
     for (const std::string& piece : search.segments) {
         if (piece.empty()) break;
-        if (piece.size() > longest.size()) longest = piece;
+        pieces.push_back(piece);
     }
-    return longest;
+    return pieces;
 }
 
 // A byte that every form of a folded character holds in its UTF-8 form, at
 // its first or its last byte, with how much it narrows a scan: a
 // continuation byte is rarer than a lead byte, and both are rarer than ASCII.
 struct Slot {
-    std::size_t offset = 0;  // in the run of characters it was found in
+    std::size_t offset = 0;     // in the run of characters it was found in
     std::size_t character = 0;  // where its character begins in the text
     ProbeByte byte;
     int rank = -1;
@@ -84,8 +87,8 @@ std::vector<std::vector<Slot>> runs_of_slots(std::string_view text)
         }
         std::vector<std::string> forms;
         for (char32_t form : forms_folding_to(c->code)) forms.push_back(encode_utf8(form));
-        const bool fixed = std::all_of(forms.begin(), forms.end(),
-                                       [&](const std::string& form) { return form.size() == c->length; });
+        const bool fixed =
+            std::all_of(forms.begin(), forms.end(), [&](const std::string& form) { return form.size() == c->length; });
         if (!fixed) {
             runs.emplace_back();  // the character stands alone: its first byte is still where it begins
             run_start = i;
@@ -113,22 +116,18 @@ struct UnicodeProbe {
     std::optional<Slot> second;
 };
 
+std::size_t apart(const Slot& a, const Slot& b)
+{
+    return a.offset > b.offset ? a.offset - b.offset : b.offset - a.offset;
+}
+
 std::optional<UnicodeProbe> unicode_probe(const PreparedSearch& search)
 {
-    std::vector<std::string_view> texts;
-    if (search.wildcard) {
-        for (const std::string& piece : search.segments) {
-            if (piece.empty()) break;
-            texts.push_back(piece);
-        }
-    } else {
-        texts.push_back(search.text);
-    }
+    std::vector<std::vector<Slot>> runs;
+    for (std::string_view text : required_texts(search))
+        for (std::vector<Slot>& run : runs_of_slots(text)) runs.push_back(std::move(run));
     const std::vector<Slot>* best_run = nullptr;
     const Slot* best = nullptr;
-    std::vector<std::vector<Slot>> runs;
-    for (std::string_view text : texts)
-        for (std::vector<Slot>& run : runs_of_slots(text)) runs.push_back(std::move(run));
     for (const std::vector<Slot>& run : runs)
         for (const Slot& slot : run)
             if (!best || slot.rank > best->rank) best = &slot, best_run = &run;
@@ -136,9 +135,8 @@ std::optional<UnicodeProbe> unicode_probe(const PreparedSearch& search)
     UnicodeProbe probe{*best, std::nullopt};
     for (const Slot& slot : *best_run) {
         if (slot.character == best->character) continue;
-        const auto apart = [&](const Slot& other) { return other.offset > best->offset ? other.offset - best->offset : best->offset - other.offset; };
         if (!probe.second || slot.rank > probe.second->rank ||
-            (slot.rank == probe.second->rank && apart(slot) > apart(*probe.second)))
+            (slot.rank == probe.second->rank && apart(slot, *best) > apart(*probe.second, *best)))
             probe.second = slot;
     }
     if (probe.second && probe.second->offset < probe.first.offset) std::swap(probe.first, *probe.second);
@@ -255,7 +253,10 @@ BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstruction
         }
         return probe;
     }
-    const std::string_view text = search.wildcard ? longest_piece(search) : std::string_view(search.text);
+    // A wildcard text is known by its longest piece.
+    std::string_view text;
+    for (std::string_view required : required_texts(search))
+        if (required.size() > text.size()) text = required;
     if (text.empty()) return probe;
     probe.every_line_ = false;
     probe.first_ = ascii_probe_byte(static_cast<unsigned char>(text.front()));

@@ -24,7 +24,7 @@ char32_t fold_code_point(char32_t c)
 {
     if (c < 0x80) return fold_case(static_cast<unsigned char>(c));
     const FoldPair* at = std::lower_bound(std::begin(foldings), std::end(foldings), c,
-                                         [](const FoldPair& f, char32_t code) { return f.from < code; });
+                                          [](const FoldPair& f, char32_t code) { return f.from < code; });
     return at != std::end(foldings) && at->from == c ? at->to : c;
 }
 
