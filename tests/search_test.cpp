@@ -464,10 +464,11 @@ struct ListGenerator {
     Generator random;
     std::vector<std::string> alphabet;
 
+    const std::string& symbol() { return alphabet[random.next(static_cast<unsigned>(alphabet.size()))]; }
     std::string name_run(unsigned longest)
     {
         std::string text;
-        for (unsigned i = random.next(longest); i > 0; --i) text += alphabet[random.next(static_cast<unsigned>(alphabet.size()))];
+        for (unsigned i = random.next(longest); i > 0; --i) text += symbol();
         return text;
     }
     std::string line()
@@ -499,7 +500,7 @@ struct ListGenerator {
         std::string typed = random.next(4) == 0 ? "/" : "";
         const bool wildcard = random.next(3) == 0;
         for (unsigned i = 1 + random.next(4); i > 0; --i) {
-            typed += alphabet[random.next(static_cast<unsigned>(alphabet.size()))];
+            typed += symbol();
             if (wildcard && random.next(3) == 0) typed += ".";
         }
         if (wildcard && typed.find('.') == std::string::npos) typed += ".";
@@ -509,10 +510,12 @@ struct ListGenerator {
 
 const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x"};
 // Characters whose forms differ in length, stray bytes of no character, and ASCII.
-const std::vector<std::string> utf8_alphabet = {"a",          "A",        "\xC3\xBA", "\xC3\x9A", "\xC3\x9F",
-                                                "\xE1\xBA\x9E", "\xCF\x83", "\xCE\xA3", "\xCF\x82", "k",
-                                                "K",          "\xE2\x84\xAA", "s",    "\xC5\xBF", "\\",
-                                                "\xC3",       "\xBA"};
+const std::vector<std::string> utf8_alphabet = {
+    "a", "A", "\xC3\xBA", "\xC3\x9A",                   // a A ú Ú
+    "\xC3\x9F", "\xE1\xBA\x9E",                         // ß ẞ
+    "\xCF\x83", "\xCE\xA3", "\xCF\x82",                 // σ Σ ς
+    "k", "K", "\xE2\x84\xAA", "s", "\xC5\xBF", "\\",    // k K, the Kelvin sign, s, long s, backslash
+    "\xC3", "\xBA"};                                    // bytes that begin no character
 
 struct WholeList : Scan {
     // Every scan of the list for typed, at every block size, against the naive reading.
@@ -580,7 +583,11 @@ TEST_F(WholeList, characters_whose_forms_differ_in_length_between_two_probed_one
     // every such text: a probe that took the bytes' distance from the text
     // would miss the lines holding the longer or shorter forms.
     const std::vector<std::vector<std::string>> middles = {
-        {"k", "K", "\xE2\x84\xAA"}, {"s", "S", "\xC5\xBF"}, {"\xC3\x9F", "\xE1\xBA\x9E"}, {"\xCF\x83", "\xCE\xA3", "\xCF\x82"}};
+        {"k", "K", "\xE2\x84\xAA"},
+        {"s", "S", "\xC5\xBF"},
+        {"\xC3\x9F", "\xE1\xBA\x9E"},
+        {"\xCF\x83", "\xCE\xA3", "\xCF\x82"},
+    };
     const std::vector<std::string> u = {"\xC3\xBA", "\xC3\x9A"};
     std::string list;
     std::vector<std::string> texts;
@@ -652,7 +659,8 @@ TEST(NamesBeyondAToZ, a_table_of_names)
         {"LC_ALL", "C.UTF-8", "\xC3\x91" "and\xC3\xBA", "\xC3\xB1" "and\xC3\xBA", true},  // ñandú finds Ñandú
         {"LANG", "C.UTF-8", "\xCE\x9F\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\xA5\xCE\xA3",  // ΟΔΥΣΣΕΥΣ
          "\xCE\xBF\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCF\x85\xCF\x82", true},               // οδυσσευς
-        {"LANG", "C.UTF-8", "\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90", "\xD0\xBC\xD1\x83\xD0\xB7", true},  // МУЗЫКА, муз
+        {"LANG", "C.UTF-8", "\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90",  // МУЗЫКА
+         "\xD0\xBC\xD1\x83\xD0\xB7", true},                                        // муз
         {"LANG", "C.UTF-8", "M\xC3\xBAsica", "musica", false},                      // no accent folding
         {"LANG", "C.UTF-8", "\xE2\x84\xAA" "elvin", "kelvin", false},               // an ASCII text folds A to Z only
         {"LANG", "C.UTF-8", "\xE2\x84\xAA" "elvin", "\xE2\x84\xAA" "ELVIN", true},
