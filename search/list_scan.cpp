@@ -1,17 +1,111 @@
 #include "search/list_scan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/limits.h"
+#include "platform/memory.h"
+#include "search/block_probe.h"
 #include "search/matcher.h"
 
 namespace {
 
-// Large enough that reading a big list costs few system calls.
-constexpr std::size_t scan_buffer_size = 64 * 1024;
 constexpr char ctrl_z = 0x1A;
+
+// Reads a list in blocks and hands out runs of whole lines where they lie
+// in the block: each line of a run ends in LF, but for a last line without
+// a break at the end of the list. A Ctrl-Z ends the list where it stands. A
+// line that fills a whole block is longer than any line a search may choose:
+// it is passed by to its break.
+class BlockReader {
+public:
+    BlockReader(File& file, std::size_t block_size) : file_(file), block_(block_size) {}
+
+    // The next run, or nothing at the end of the list. A run may be empty.
+    std::optional<std::string_view> next()
+    {
+        if (ended_) return std::nullopt;
+        keep_unfinished_line();
+        for (;;) {
+            const std::size_t filled = fill();
+            const std::size_t begin = after_long_line(filled);
+            if (ended_) return run(begin, filled);  // a last line needs no break
+            if (const char* last_newline = find_last_char(block_.data() + begin, filled - begin, '\n')) {
+                unfinished_ = static_cast<std::size_t>(last_newline - block_.data()) + 1;
+                filled_ = filled;
+                return run(begin, unfinished_);
+            }
+            unfinished_ = begin;  // no line ends in this block: read on
+            filled_ = filled;
+            keep_unfinished_line();
+        }
+    }
+
+private:
+    std::string_view run(std::size_t begin, std::size_t end) const { return {block_.data() + begin, end - begin}; }
+
+    // Reads on after the kept bytes; returns how far the block holds the
+    // list. The list ends at the end of the file, at a read error and at a
+    // Ctrl-Z.
+    std::size_t fill()
+    {
+        const std::optional<std::size_t> got =
+            file_.read(std::span<char>(block_.data() + kept_, block_.size() - kept_));
+        std::size_t filled = kept_ + (got ? *got : 0);
+        if (!got || *got == 0) ended_ = true;
+        if (const void* z = std::memchr(block_.data() + kept_, ctrl_z, filled - kept_)) {
+            filled = static_cast<std::size_t>(static_cast<const char*>(z) - block_.data());
+            ended_ = true;
+        }
+        return filled;
+    }
+
+    // Where the block's lines begin: after the rest of a line too long for a
+    // block, if one is being passed by.
+    std::size_t after_long_line(std::size_t filled)
+    {
+        if (!passing_long_line_) return 0;
+        const void* newline = std::memchr(block_.data(), '\n', filled);
+        if (!newline) return filled;  // still inside it
+        passing_long_line_ = false;
+        return static_cast<std::size_t>(static_cast<const char*>(newline) - block_.data()) + 1;
+    }
+
+    // Moves the bytes after the last run to the block's start.
+    void keep_unfinished_line()
+    {
+        kept_ = filled_ - unfinished_;
+        if (kept_ == block_.size()) {
+            passing_long_line_ = true;
+            kept_ = 0;
+        } else if (kept_ > 0 && unfinished_ > 0) {
+            std::memmove(block_.data(), block_.data() + unfinished_, kept_);
+        }
+        unfinished_ = filled_ = 0;
+    }
+
+    File& file_;
+    CheckedBuffer block_;
+    std::size_t filled_ = 0;      // bytes of the block read
+    std::size_t unfinished_ = 0;  // where the bytes after the last run begin
+    std::size_t kept_ = 0;        // bytes of an unfinished line at the block's start
+    bool passing_long_line_ = false;
+    bool ended_ = false;
+};
+
+// The line around position at of a run: from after the previous LF to
+// before the next, or to the run's edges.
+std::string_view line_around(std::string_view run, std::size_t at)
+{
+    const char* previous = find_last_char(run.data(), at, '\n');
+    const std::size_t begin = previous ? static_cast<std::size_t>(previous - run.data()) + 1 : 0;
+    const std::size_t end = std::min(run.find('\n', at), run.size());
+    return run.substr(begin, end - begin);
+}
 
 // A list line that the compiler could have written: a drive path.
 bool names_a_directory(std::string_view line)
@@ -19,31 +113,86 @@ bool names_a_directory(std::string_view line)
     return !line.empty() && line[0] == '\\' && line.find('\0') == std::string_view::npos;
 }
 
-class ListScanner {
+// Decides the lines of the runs: candidates come from the probe, the matcher
+// decides them. Runs are walked forward for a first line and for every
+// line, backward for a last line, so that a plain search looks at little
+// more of a run than its last match.
+class RunSearch {
 public:
-    ListScanner(const PreparedSearch& search, std::string& chosen) : search_(search), chosen_(chosen) {}
-
-    // Offers one line without its break; false once the scan is decided.
-    bool take(std::string_view line)
+    RunSearch(const PreparedSearch& search, ProbeInstructions instructions)
+        : search_(search), probe_(BlockProbe::for_search(search, instructions))
     {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF is one line break
-        if (line.empty() || line.size() >= kaz_path_size) return true;
-        if (!line_matches(line, search_) || !names_a_directory(line)) return true;
-        chosen_.assign(line);
-        found_ = true;
-        return !search_.wildcard;  // a wildcard text takes the first line it accepts
     }
-    bool found() const { return found_; }
+
+    // The accepted line that comes first in run at or after from, or nothing.
+    std::optional<std::string_view> first(std::string_view run, std::size_t from = 0)
+    {
+        while (from < run.size()) {
+            const std::size_t at = candidate_after(run, from);
+            if (at == std::string_view::npos) return std::nullopt;
+            const std::string_view line = line_around(run, at);
+            if (accepts(line)) return without_cr(line);
+            from = static_cast<std::size_t>(line.data() - run.data()) + line.size() + 1;
+        }
+        return std::nullopt;
+    }
+
+    // The accepted line that comes last in run, or nothing.
+    std::optional<std::string_view> last(std::string_view run)
+    {
+        std::size_t end = run.size();  // the lines that end before end are still to decide
+        while (end > 0) {
+            const std::size_t at = candidate_before(run, end);
+            if (at == std::string_view::npos) return std::nullopt;
+            const std::string_view line = line_around(run, at);
+            if (accepts(line)) return without_cr(line);
+            const std::size_t begin = static_cast<std::size_t>(line.data() - run.data());
+            if (begin == 0) return std::nullopt;
+            end = begin - 1;  // the previous line, without its LF
+        }
+        return std::nullopt;
+    }
 
 private:
+    // CR LF is one line break.
+    static std::string_view without_cr(std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+
+    // Whether a line (its LF removed) is one the search may choose.
+    bool accepts(std::string_view line)
+    {
+        line = without_cr(line);
+        if (line.empty() || line.size() >= kaz_path_size) return false;
+        return line_matches(line, search_, scratch_) && names_a_directory(line);
+    }
+
+    std::size_t candidate_after(std::string_view run, std::size_t from) const
+    {
+        if (probe_.every_line()) return from;
+        const char* at = probe_.find_first(run.data() + from, run.data() + run.size());
+        return at ? static_cast<std::size_t>(at - run.data()) : std::string_view::npos;
+    }
+
+    std::size_t candidate_before(std::string_view run, std::size_t end) const
+    {
+        if (probe_.every_line()) return end - 1;  // a line's last byte, or the LF that ends it
+        const char* at = probe_.find_last(run.data(), run.data() + end);
+        return at ? static_cast<std::size_t>(at - run.data()) : std::string_view::npos;
+    }
+
     const PreparedSearch& search_;
-    std::string& chosen_;
-    bool found_ = false;
+    BlockProbe probe_;
+    std::string scratch_;  // a line folded for the matcher
 };
 
 }  // namespace
 
-ScanResult scan_list(const std::string& host_path, const PreparedSearch& search)
+std::size_t scan_block_minimum() { return kaz_path_size + 1; }
+
+ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
 {
     ScanResult result;
     std::optional<File> list = File::open(host_path, File::Access::read);
@@ -51,42 +200,39 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search)
         result.kind = ScanResult::Kind::missing;
         return result;
     }
-    ListScanner scanner(search, result.line);
-    CheckedBuffer block(scan_buffer_size);
-    std::size_t kept = 0;          // bytes of an unfinished line at the block's start
-    bool skipping = false;         // inside a line too long for the block: never chosen
-    bool more = true;
-    while (more) {
-        std::optional<std::size_t> got = list->read(std::span<char>(block.data() + kept, block.size() - kept));
-        std::size_t filled = kept + (got ? *got : 0);
-        bool at_end = !got || *got == 0;
-        if (const void* z = std::memchr(block.data() + kept, ctrl_z, filled - kept)) {
-            filled = static_cast<std::size_t>(static_cast<const char*>(z) - block.data());
-            at_end = true;
-        }
-        std::size_t start = 0;
-        while (more) {
-            const void* newline = std::memchr(block.data() + start, '\n', filled - start);
-            if (!newline) break;
-            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - block.data());
-            if (!skipping) more = scanner.take(std::string_view(block.data() + start, end - start));
-            skipping = false;
-            start = end + 1;
-        }
-        if (!more) break;
-        // A last line without a break is the whole path.
-        if (at_end) {
-            if (!skipping && start < filled) scanner.take(std::string_view(block.data() + start, filled - start));
-            break;
-        }
-        kept = filled - start;
-        if (kept == block.size()) {
-            skipping = true;
-            kept = 0;
-        } else if (kept > 0) {
-            std::memmove(block.data(), block.data() + start, kept);
+    BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
+    RunSearch lines(search, options.instructions);
+    bool found = false;
+    while (std::optional<std::string_view> run = reader.next()) {
+        // A plain text takes the last line it accepts, so of each run only its
+        // last accepted line counts; a wildcard text stops at its first.
+        std::optional<std::string_view> line = search.wildcard ? lines.first(*run) : lines.last(*run);
+        if (!line) continue;
+        result.line.assign(*line);
+        found = true;
+        if (search.wildcard) break;
+    }
+    result.kind = found ? ScanResult::Kind::chosen : ScanResult::Kind::nothing;
+    return result;
+}
+
+CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
+{
+    CandidateList result;
+    std::optional<File> list = File::open(host_path, File::Access::read);
+    if (!list) {
+        result.missing = true;
+        return result;
+    }
+    BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
+    RunSearch lines(search, options.instructions);
+    while (std::optional<std::string_view> run = reader.next()) {
+        std::size_t from = 0;
+        while (std::optional<std::string_view> line = lines.first(*run, from)) {
+            result.lines.emplace_back(*line);
+            from = std::min(run->find('\n', static_cast<std::size_t>(line->data() - run->data())), run->size()) + 1;
         }
     }
-    result.kind = scanner.found() ? ScanResult::Kind::chosen : ScanResult::Kind::nothing;
+    if (!search.wildcard) std::reverse(result.lines.begin(), result.lines.end());
     return result;
 }

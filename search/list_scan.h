@@ -1,9 +1,26 @@
-// Reading a directory list for the line a prepared search chooses: the last
-// accepted line for a plain text, the first for a wildcard text.
+// Reading a directory list for the lines a prepared search accepts: the
+// line the search chooses (the last accepted line for a plain text, the
+// first for a wildcard text), or every accepted line in the order the
+// choice ranks them.
 #pragma once
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "search/block_probe.h"
 #include "search/search_text.h"
+
+struct ScanOptions {
+    // The list is read in blocks of this size and searched where it lies.
+    // Smaller sizes (at least scan_block_minimum) are for tests, which
+    // want many block edges in a short list.
+    std::size_t block_size = 256 * 1024;
+    ProbeInstructions instructions = ProbeInstructions::best;
+};
+
+// The smallest block that holds every line a search may choose with its
+// line break: a longer line cannot be chosen in any case.
+std::size_t scan_block_minimum();
 
 struct ScanResult {
     enum class Kind { chosen, nothing, missing };
@@ -15,4 +32,14 @@ struct ScanResult {
 // list; empty lines, lines longer than any path, and lines that cannot name
 // a directory (not starting with a backslash, or holding a NUL) are never
 // chosen. A list that cannot be opened is missing.
-ScanResult scan_list(const std::string& host_path, const PreparedSearch& search);
+ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
+
+struct CandidateList {
+    bool missing = false;            // the list could not be opened
+    std::vector<std::string> lines;  // every accepted line, the one scan_list chooses first
+};
+
+// Every line of the list at host_path that the search accepts, under the
+// rules of scan_list, ranked as the choice ranks them: a plain text's last
+// accepted line first, a wildcard text's first accepted line first.
+CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});

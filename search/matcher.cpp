@@ -6,6 +6,7 @@
 #endif
 
 #include "platform/memory.h"
+#include "search/case_fold.h"
 
 namespace {
 
@@ -95,4 +96,13 @@ bool wildcard_line_matches(std::string_view line, const PreparedSearch& s)
         pos = p + static_cast<int>(segment.size());
     }
     return !s.anchored || start == 0 || first_inner_backslash(line) > start;
+}
+
+bool line_matches(std::string_view line, const PreparedSearch& search, std::string& scratch)
+{
+    if (search.folding == Folding::unicode) {
+        fold_utf8(line, scratch);
+        line = scratch;
+    }
+    return search.wildcard ? wildcard_line_matches(line, search) : plain_line_matches(line, search);
 }

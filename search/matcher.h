@@ -1,6 +1,7 @@
 // Whether one list line (without its line break) is accepted by a prepared
 // search. Pure functions of their arguments.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "search/search_text.h"
@@ -15,7 +16,13 @@ bool plain_line_matches(std::string_view line, const PreparedSearch& search);
 // begin inside the top-level name.
 bool wildcard_line_matches(std::string_view line, const PreparedSearch& search);
 
+// Either mode, as the search asks. Under Unicode folding the line is folded
+// into scratch first and the rules read the folded line: folding never makes
+// or takes a backslash, so its names stay where they were.
+bool line_matches(std::string_view line, const PreparedSearch& search, std::string& scratch);
+
 inline bool line_matches(std::string_view line, const PreparedSearch& search)
 {
-    return search.wildcard ? wildcard_line_matches(line, search) : plain_line_matches(line, search);
+    std::string scratch;
+    return line_matches(line, search, scratch);
 }

@@ -2,6 +2,7 @@
 
 #include "cmdfile/cmdfile.h"
 #include "cmdfile/lines.h"
+#include "platform/locale.h"
 #include "search/list_scan.h"
 
 namespace {
@@ -31,6 +32,11 @@ std::optional<Outcome> append_jump(const Session& session, const SearchTarget& t
 
 }  // namespace
 
+PreparedSearch prepare_typed_search(std::string_view text)
+{
+    return prepare_search(text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte);
+}
+
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target)
 {
     std::optional<ResolvedPath> list = drives.resolve(list_name(target));
@@ -46,7 +52,7 @@ SearchStep search_list(Session& session, const SearchTarget& target)
         step.kind = SearchStep::Kind::missing_list;
         return step;
     }
-    ScanResult scan = scan_list(*list, prepare_search(target.text));
+    ScanResult scan = scan_list(*list, prepare_typed_search(target.text));
     if (scan.kind == ScanResult::Kind::missing) step.kind = SearchStep::Kind::missing_list;
     if (scan.kind != ScanResult::Kind::chosen) return step;
     step.chosen = std::move(scan.line);

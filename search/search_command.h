@@ -6,6 +6,7 @@
 #include <string>
 
 #include "search/argument.h"
+#include "search/search_text.h"
 #include "session/session.h"
 
 struct SearchStep {
@@ -21,6 +22,10 @@ struct SearchStep {
     std::string chosen;  // moved and stale: the chosen line
     Outcome end;         // ended
 };
+
+// A text as the user typed it, prepared for the encoding of this system's
+// names (see names_are_utf8), as every search of a list prepares it.
+PreparedSearch prepare_typed_search(std::string_view text);
 
 // The list's host path, or nothing for a drive that is not mapped.
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target);

@@ -1,10 +1,25 @@
 #include "search/search_text.h"
 
+#include <algorithm>
+
+#include "search/case_fold.h"
+
 namespace {
 
-void fold(std::string& text)
+void fold(std::string& text, Folding folding)
 {
+    if (folding == Folding::unicode) {
+        std::string folded;
+        fold_utf8(text, folded);
+        text = std::move(folded);
+        return;
+    }
     for (char& c : text) c = static_cast<char>(fold_case(static_cast<unsigned char>(c)));
+}
+
+bool beyond_ascii(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
 }
 
 // A period, or a character that finds its piece full, ends the piece and is
@@ -29,9 +44,10 @@ void split_segments(PreparedSearch& s)
 
 }  // namespace
 
-PreparedSearch prepare_search(std::string_view text)
+PreparedSearch prepare_search(std::string_view text, NameEncoding names)
 {
     PreparedSearch s;
+    if (names == NameEncoding::utf8 && beyond_ascii(text)) s.folding = Folding::unicode;
     s.text.assign(text);
     for (char& c : s.text) {
         if (c == '.') s.wildcard = true;
@@ -42,8 +58,10 @@ PreparedSearch prepare_search(std::string_view text)
     if (s.anchored) s.text.erase(0, 1);
     s.spans_names = s.text.find('\\') != std::string::npos;
     if (s.wildcard) split_segments(s);
-    // Matching folds both sides; the text is folded once here instead of per line.
-    fold(s.text);
-    for (std::string& segment : s.segments) fold(segment);
+    // Matching folds both sides; the text is folded once here instead of per
+    // line. The pieces are cut from the text as typed, so their limit counts
+    // its bytes, before any folding changes their number.
+    fold(s.text, s.folding);
+    for (std::string& segment : s.segments) fold(segment, s.folding);
     return s;
 }

@@ -1,11 +1,15 @@
 // Search texts, the matcher, the list scan, and whole searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include "cmdfile/lines.h"
 #include "helpers.h"
+#include "platform/limits.h"
+#include "platform/locale.h"
 #include "search/argument.h"
 #include "search/list_scan.h"
 #include "search/matcher.h"
@@ -380,6 +384,308 @@ TEST(Matcher, wildcard_matching_agrees_with_a_naive_reading_on_generated_lines)
         ASSERT_EQ(fast_match(line, text), naive_wildcard(line, anchored(text) ? text.substr(1) : text, anchored(text)))
             << "line '" << line << "' typed '" << text << "'";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Whole lists against a naive whole-list choice -------------------------
+
+// A naive reading of the folding of the names: A to Z only, or, for a text
+// with a byte above 127, the simple Unicode folding of the few characters
+// the generated lines hold (written out here from the Unicode data by hand).
+std::string naive_fold(const std::string& text, bool unicode)
+{
+    static const std::pair<std::string, std::string> beyond_ascii[] = {
+        {"\xC3\x9A", "\xC3\xBA"},      // Ú ú
+        {"\xE1\xBA\x9E", "\xC3\x9F"},  // ẞ ß
+        {"\xCE\xA3", "\xCF\x83"},      // Σ σ
+        {"\xCF\x82", "\xCF\x83"},      // ς σ
+        {"\xE2\x84\xAA", "k"},         // the Kelvin sign, k
+        {"\xC5\xBF", "s"},             // long s, s
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto& [from, to] : beyond_ascii) {
+            if (unicode && text.compare(i, from.size(), from) == 0) {
+                out += to;
+                i += from.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) continue;
+        const char c = text[i++];
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    return out;
+}
+
+bool beyond_ascii(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+// Every line of a list that the rules accept, in list order, read naively:
+// nothing after the first Ctrl-Z, LF ends a line and a CR before it goes
+// with it, a last line needs no break, and a line must be shorter than a
+// path, begin with a backslash and hold no NUL.
+std::vector<std::string> naive_accepted(const std::string& bytes, const std::string& typed, bool utf8_names)
+{
+    const bool unicode = utf8_names && beyond_ascii(typed);
+    const bool anchored_text = anchored(typed);
+    const std::string text = naive_fold(anchored_text ? typed.substr(1) : typed, unicode);
+    const std::string list = bytes.substr(0, bytes.find('\x1A'));
+    std::vector<std::string> accepted;
+    for (std::size_t begin = 0; begin < list.size();) {
+        std::size_t end = list.find('\n', begin);
+        if (end == std::string::npos) end = list.size();
+        std::string line = list.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.size() >= kaz_path_size || line[0] != '\\' || line.find('\0') != std::string::npos)
+            continue;
+        const std::string folded = naive_fold(line, unicode);
+        const bool match = text.find('.') != std::string::npos ? naive_wildcard(folded, text, anchored_text)
+                                                               : naive_plain(folded, text, anchored_text);
+        if (match) accepted.push_back(line);
+    }
+    return accepted;
+}
+
+// Lists of a few thousand lines, mostly short paths over a small alphabet,
+// with every odd line mixed in: empty lines, LF alone, a lone CR, lines
+// without the leading backslash, a NUL, lines at the length limit on either
+// side, lines longer than the smaller blocks, and sometimes a Ctrl-Z and a
+// last line without a break.
+struct ListGenerator {
+    Generator random;
+    std::vector<std::string> alphabet;
+
+    const std::string& symbol() { return alphabet[random.next(static_cast<unsigned>(alphabet.size()))]; }
+    std::string name_run(unsigned longest)
+    {
+        std::string text;
+        for (unsigned i = random.next(longest); i > 0; --i) text += symbol();
+        return text;
+    }
+    std::string line()
+    {
+        switch (random.next(40)) {
+        case 0: return "";
+        case 1: return name_run(20);                             // no leading backslash
+        case 2: return "\\" + name_run(10) + '\0' + name_run(10);
+        case 3: return "\\" + name_run(10) + "\r" + name_run(10);
+        case 4: return "\\" + std::string(kaz_path_size - 3, 'x') + "ab";  // the longest line that may be chosen
+        case 5: return "\\" + std::string(kaz_path_size - 2, 'x') + "ab";  // one longer
+        case 6: return "\\" + std::string(4000 + random.next(9000), 'a') + "b";
+        default: return "\\" + name_run(40);
+        }
+    }
+    std::string list()
+    {
+        std::string bytes;
+        for (unsigned i = 2000 + random.next(2000); i > 0; --i) {
+            bytes += line();
+            bytes += random.next(4) == 0 ? "\n" : "\r\n";
+        }
+        if (random.next(2)) bytes += "\\" + name_run(30);  // a last line without a break
+        if (random.next(3) == 0) bytes.insert(random.next(static_cast<unsigned>(bytes.size())), 1, '\x1A');
+        return bytes;
+    }
+    std::string text()
+    {
+        std::string typed = random.next(4) == 0 ? "/" : "";
+        const bool wildcard = random.next(3) == 0;
+        for (unsigned i = 1 + random.next(4); i > 0; --i) {
+            typed += symbol();
+            if (wildcard && random.next(3) == 0) typed += ".";
+        }
+        if (wildcard && typed.find('.') == std::string::npos) typed += ".";
+        return typed;
+    }
+};
+
+const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x"};
+// Characters whose forms differ in length, stray bytes of no character, and ASCII.
+const std::vector<std::string> utf8_alphabet = {
+    "a", "A", "\xC3\xBA", "\xC3\x9A",                   // a A ú Ú
+    "\xC3\x9F", "\xE1\xBA\x9E",                         // ß ẞ
+    "\xCF\x83", "\xCE\xA3", "\xCF\x82",                 // σ Σ ς
+    "k", "K", "\xE2\x84\xAA", "s", "\xC5\xBF", "\\",    // k K, the Kelvin sign, s, long s, backslash
+    "\xC3", "\xBA"};                                    // bytes that begin no character
+
+struct WholeList : Scan {
+    // Every scan of the list for typed, at every block size, against the naive reading.
+    void check(const std::string& bytes, const std::string& typed, bool utf8_names)
+    {
+        use_list(bytes);
+        const std::string path = drive.path + "/dir.lst";
+        const PreparedSearch search =
+            prepare_search(typed, utf8_names ? NameEncoding::utf8 : NameEncoding::single_byte);
+        std::vector<std::string> ranked = naive_accepted(bytes, typed, utf8_names);
+        if (!search.wildcard) std::reverse(ranked.begin(), ranked.end());
+        const std::string expected = ranked.empty() ? "" : ranked.front();
+        for (std::size_t block : {scan_block_minimum(), scan_block_minimum() + 13, std::size_t{5000},
+                                  std::size_t{8192}, std::size_t{65536}, ScanOptions{}.block_size}) {
+            ScanResult chosen = scan_list(path, search, ScanOptions{block});
+            ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
+            ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
+        }
+        // The SSE2 and the portable probe over whole blocks, where the processor would use AVX2.
+        for (ProbeInstructions instructions : {ProbeInstructions::sse2, ProbeInstructions::portable}) {
+            ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
+                << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
+        }
+        for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size}) {
+            CandidateList candidates = list_candidates(path, search, ScanOptions{block});
+            ASSERT_EQ(candidates.lines, ranked) << "typed '" << typed << "', block " << block;
+            // The first candidate is the line the search chooses.
+            if (!ranked.empty()) {
+                ASSERT_EQ(candidates.lines.front(), scan_list(path, search, ScanOptions{block}).line);
+            }
+        }
+    }
+};
+
+TEST_F(WholeList, scans_agree_with_a_naive_choice_at_every_block_size)
+{
+    ListGenerator lists{{4242}, ascii_alphabet};
+    for (int round = 0; round < 12; ++round) {
+        const std::string bytes = lists.list();
+        for (int t = 0; t < 8; ++t) check(bytes, lists.text(), false);
+        check(bytes, "", false);   // every line accepted
+        check(bytes, "/", false);  // every top-level line
+        check(bytes, ".", false);  // a wildcard of no piece: the first line
+        check(bytes, "zzz", false);
+    }
+}
+
+TEST_F(WholeList, utf8_names_agree_with_a_naive_folding)
+{
+    ListGenerator lists{{99}, utf8_alphabet};
+    for (int round = 0; round < 8; ++round) {
+        const std::string bytes = lists.list();
+        for (int t = 0; t < 12; ++t) {
+            const std::string typed = lists.text();
+            check(bytes, typed, true);
+            check(bytes, typed, false);  // without a UTF-8 locale only A to Z fold
+        }
+    }
+}
+
+TEST_F(WholeList, characters_whose_forms_differ_in_length_between_two_probed_ones)
+{
+    // Every form of ú ? ú, for each ? with forms of other lengths than its
+    // folding (the Kelvin sign, long s, capital sharp s, final sigma), and
+    // every such text: a probe that took the bytes' distance from the text
+    // would miss the lines holding the longer or shorter forms.
+    const std::vector<std::vector<std::string>> middles = {
+        {"k", "K", "\xE2\x84\xAA"},
+        {"s", "S", "\xC5\xBF"},
+        {"\xC3\x9F", "\xE1\xBA\x9E"},
+        {"\xCF\x83", "\xCE\xA3", "\xCF\x82"},
+    };
+    const std::vector<std::string> u = {"\xC3\xBA", "\xC3\x9A"};
+    std::string list;
+    std::vector<std::string> texts;
+    for (const auto& forms : middles) {
+        for (const std::string& middle : forms) {
+            texts.push_back(u[0] + middle + u[1]);
+            texts.push_back("x" + middle + u[0]);
+            for (const std::string& before : u)
+                for (const std::string& after : u) list += "\\a" + before + middle + after + "b\r\n";
+        }
+    }
+    for (const std::string& text : texts) check(list, text, true);
+}
+
+TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
+{
+    // The list's bytes placed so that the Ctrl-Z, a CR LF or a whole block of
+    // one line meet the edge of the smallest block.
+    const std::size_t block = scan_block_minimum();
+    const std::string longest = "\\" + std::string(block - 3, 'q');  // with CR LF exactly one block
+    struct Case {
+        std::string list;
+        const char* text;
+        std::string chosen;
+    } cases[] = {
+        {longest + "\r\n\\one\r\n\x1A\\two\r\n", "", "\\one"},
+        {longest + "\r\n\x1A\\two\r\n", "", longest},
+        {longest + "\r\n\\one", "", "\\one"},
+        {longest + "\r\n\\one\r", "", "\\one"},
+        {"\\" + std::string(block, 'q') + "\r\n\\one\r\n", "q", ""},
+        {"\\" + std::string(3 * block, 'q') + "\n\\qq", "q", "\\qq"},
+        {"\\" + std::string(3 * block, 'q'), "q", ""},
+        {"\\" + std::string(block, 'q') + "\x1A\r\n\\qq\r\n", "q", ""},
+        // A match that ends at the list's last byte, as the probes' last window sees it.
+        {"\\a\r\n\\xxab", "ab.", "\\xxab"},
+        {"\\a\r\n\\" + std::string(80, 'x') + "ab", "ab.", "\\" + std::string(80, 'x') + "ab"},
+    };
+    for (const Case& c : cases) {
+        use_list(c.list);
+        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::sse2, ProbeInstructions::portable}) {
+            EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block, instructions}).line,
+                      c.chosen)
+                << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);
+        }
+    }
+}
+
+TEST(Locale, names_of_the_utf8_character_set)
+{
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8", "de_DE.utf8", "es_ES.UTF-8@euro", "x.Utf-8"})
+        EXPECT_TRUE(locale_names_utf8(name)) << name;
+    for (const char* name : {"C", "POSIX", "en_US", "de_DE.ISO-8859-1", "UTF-8", "en_US.UTF-16", ""})
+        EXPECT_FALSE(locale_names_utf8(name)) << name;
+}
+
+// Names beyond A to Z through the real program, as users type them.
+TEST(NamesBeyondAToZ, a_table_of_names)
+{
+    struct Case {
+        const char* locale_variable;
+        const char* locale;
+        const char* directory;
+        const char* typed;
+        bool found;
+    } cases[] = {
+        {"LANG", "C.UTF-8", "M\xC3\xBAsica", "M\xC3\x9AS" "ICA", true},             // MÚSICA finds Música
+        {"LANG", "C.UTF-8", "M\xC3\xBAsica", "m\xC3\xBAsica", true},
+        {"LC_CTYPE", "en_US.UTF-8", "\xC3\x9C" "ber Alles", "\xC3\xBC" "ber", true},  // über finds Über Alles
+        {"LC_ALL", "C.UTF-8", "\xC3\x91" "and\xC3\xBA", "\xC3\xB1" "and\xC3\xBA", true},  // ñandú finds Ñandú
+        {"LANG", "C.UTF-8", "\xCE\x9F\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\xA5\xCE\xA3",  // ΟΔΥΣΣΕΥΣ
+         "\xCE\xBF\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCF\x85\xCF\x82", true},               // οδυσσευς
+        {"LANG", "C.UTF-8", "\xD0\x9C\xD0\xA3\xD0\x97\xD0\xAB\xD0\x9A\xD0\x90",  // МУЗЫКА
+         "\xD0\xBC\xD1\x83\xD0\xB7", true},                                        // муз
+        {"LANG", "C.UTF-8", "M\xC3\xBAsica", "musica", false},                      // no accent folding
+        {"LANG", "C.UTF-8", "\xE2\x84\xAA" "elvin", "kelvin", false},               // an ASCII text folds A to Z only
+        {"LANG", "C.UTF-8", "\xE2\x84\xAA" "elvin", "\xE2\x84\xAA" "ELVIN", true},
+        {"LANG", "C", "M\xC3\xBAsica", "M\xC3\x9AS" "ICA", false},                  // not a UTF-8 locale
+        {"LANG", "de_DE.ISO-8859-1", "M\xC3\xBAsica", "m\xC3\xBAsica", true},       // the same bytes still match
+    };
+    for (const Case& c : cases) {
+        DriveFixture f;
+        make_dirs(f.c, {c.directory});
+        f.env[c.locale_variable] = c.locale;
+        ProcessResult r = run_kaz(f, {c.typed});
+        EXPECT_EQ(f.appended(), c.found ? directory_line("\\" + std::string(c.directory)) + "\r\n" : "")
+            << c.locale << " '" << c.typed << "'";
+    }
+    // LC_ALL comes before LC_CTYPE, and LC_CTYPE before LANG.
+    DriveFixture f;
+    make_dirs(f.c, {"M\xC3\xBAsica"});
+    f.env["LANG"] = "C.UTF-8";
+    f.env["LC_ALL"] = "C";
+    run_kaz(f, {"M\xC3\x9AS" "ICA"});
+    EXPECT_EQ(f.appended(), "");
+    f.env.erase("LC_ALL");
+    f.env["LC_CTYPE"] = "POSIX";
+    run_kaz(f, {"M\xC3\x9AS" "ICA"});
+    EXPECT_EQ(f.appended(), "");
 }
 
 }  // namespace

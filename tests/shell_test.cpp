@@ -198,7 +198,7 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
 TEST_F(Jump, the_arguments_reach_the_tool_as_typed)
 {
     make_dirs(f.c, {"a b", "$(x)", "-dash"});
-    for (const std::string& name : {"a b", "$(x)", "-dash"}) {
+    for (const std::string name : {"a b", "$(x)", "-dash"}) {
         write_file(file, "");
         std::string left;
         ProcessResult r = jump({"-y", name}, &left);

@@ -1,0 +1,55 @@
+// Where a block of list lines may hold a match. A probe knows one or two
+// bytes that every occurrence of the search's folded text must have (at a
+// fixed distance apart) and finds them in the block as it lies in memory, so
+// the scan looks for a line's bounds only around a candidate. A probe never
+// misses a line that matches; the matcher decides each candidate's line.
+#pragma once
+#include <cstddef>
+
+#include "search/search_text.h"
+
+// A byte of the line that passes when (byte | mask) == value: a mask of 0x20
+// lets both cases of a letter through.
+struct ProbeByte {
+    unsigned char value = 0;
+    unsigned char mask = 0;
+    bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
+};
+
+// The instructions a probe may use: the best the processor has (AVX2 where
+// a run-time check finds it, else SSE2, the x86-64 baseline), or fewer, so
+// that a test can check every path on one machine.
+enum class ProbeInstructions { best, sse2, portable };
+
+class BlockProbe {
+public:
+    // Plain texts are known by their first and last bytes; wildcard texts by
+    // those of their longest piece; under Unicode folding by one byte that
+    // every form of one of the text's characters holds. A text that leaves
+    // nothing to look for (empty, or a wildcard with an empty first piece)
+    // makes every line a candidate.
+    static BlockProbe for_search(const PreparedSearch& search,
+                                 ProbeInstructions instructions = ProbeInstructions::best);
+
+    bool every_line() const { return every_line_; }
+
+    // The first candidate position p in [from, end) whose probed bytes lie
+    // before end, or nullptr.
+    const char* find_first(const char* from, const char* end) const;
+    // The last such position, or nullptr.
+    const char* find_last(const char* from, const char* end) const;
+
+private:
+    bool passes_at(const char* p) const
+    {
+        return first_.passes(static_cast<unsigned char>(p[0])) &&
+               second_.passes(static_cast<unsigned char>(p[distance_]));
+    }
+
+    bool every_line_ = true;
+    ProbeByte first_;
+    ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
+    std::size_t distance_ = 0;
+    bool avx2_ = false;  // the processor has AVX2 and the probe may use it
+    bool sse2_ = false;
+};
