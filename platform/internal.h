@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // ---- Temporary files (temp_files.cpp) ----
 // A file registered here is removed when the process ends, normally or by a
@@ -19,3 +21,13 @@ void remove_temp_files();
 void erase_file(const char* path);
 // Cuts an open file to nothing; safe inside a signal handler.
 void empty_file(std::intptr_t handle);
+
+// ---- Handles, for the shared half of files.h ----
+// What a File or TempFile holds when it holds nothing: -1 is both POSIX's
+// no-descriptor and Windows' INVALID_HANDLE_VALUE.
+inline constexpr std::intptr_t no_handle = -1;
+bool close_handle(std::intptr_t handle);
+// All of bytes, or false.
+bool write_to_handle(std::intptr_t handle, std::string_view bytes);
+// Renames from over to in one step.
+bool rename_over(const std::string& from, const std::string& to);

@@ -96,26 +96,6 @@ std::optional<File> File::open(const std::string& host_path, Access access)
     return File(fd);
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
-{
-    other.handle_ = -1;
-    other.locked_ = false;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        locked_ = other.locked_;
-        other.handle_ = -1;
-        other.locked_ = false;
-    }
-    return *this;
-}
-
-File::~File() { close(); }
-
 std::optional<std::size_t> File::read(std::span<char> into)
 {
     for (;;) {
@@ -177,42 +157,8 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
     return TempFile(fd, std::move(name));
 }
 
-TempFile::TempFile(TempFile&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
-{
-    other.handle_ = -1;
-    other.path_.clear();
-}
+bool close_handle(std::intptr_t handle) { return ::close(as_fd(handle)) == 0; }
 
-TempFile::~TempFile() { discard(); }
+bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_fd(handle), bytes); }
 
-void TempFile::discard()
-{
-    if (handle_ >= 0) ::close(as_fd(handle_));
-    handle_ = -1;
-    if (!path_.empty()) {
-        unlink(path_.c_str());
-        forget_temp_file(path_.c_str());
-        path_.clear();
-    }
-}
-
-bool TempFile::write(std::string_view bytes)
-{
-    if (!failed_ && !write_all(as_fd(handle_), bytes)) failed_ = true;
-    return !failed_;
-}
-
-bool TempFile::publish(const std::string& host_path)
-{
-    bool sound = !failed_ && handle_ >= 0;
-    if (handle_ >= 0 && ::close(as_fd(handle_)) != 0) sound = false;
-    handle_ = -1;
-    if (!sound || rename(path_.c_str(), host_path.c_str()) != 0) {
-        discard();
-        return false;
-    }
-    forget_temp_file(path_.c_str());
-    path_.clear();
-    return true;
-}
+bool rename_over(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

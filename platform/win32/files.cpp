@@ -12,7 +12,6 @@ namespace {
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-const std::intptr_t no_handle = as_value(INVALID_HANDLE_VALUE);
 
 bool write_all(HANDLE handle, std::string_view bytes)
 {
@@ -77,26 +76,6 @@ std::optional<File> File::open(const std::string& host_path, Access access)
     }
     return File(as_value(handle));
 }
-
-File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
-{
-    other.handle_ = no_handle;
-    other.locked_ = false;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        locked_ = other.locked_;
-        other.handle_ = no_handle;
-        other.locked_ = false;
-    }
-    return *this;
-}
-
-File::~File() { close(); }
 
 std::optional<std::size_t> File::read(std::span<char> into)
 {
@@ -170,42 +149,11 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
     return std::nullopt;
 }
 
-TempFile::TempFile(TempFile&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
-{
-    other.handle_ = no_handle;
-    other.path_.clear();
-}
+bool close_handle(std::intptr_t handle) { return CloseHandle(as_handle(handle)) != 0; }
 
-TempFile::~TempFile() { discard(); }
+bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_handle(handle), bytes); }
 
-void TempFile::discard()
+bool rename_over(const std::string& from, const std::string& to)
 {
-    if (handle_ != no_handle) CloseHandle(as_handle(handle_));
-    handle_ = no_handle;
-    if (!path_.empty()) {
-        DeleteFileW(wide_path(path_).c_str());
-        forget_temp_file(path_.c_str());
-        path_.clear();
-    }
-}
-
-bool TempFile::write(std::string_view bytes)
-{
-    if (!failed_ && !write_all(as_handle(handle_), bytes)) failed_ = true;
-    return !failed_;
-}
-
-bool TempFile::publish(const std::string& host_path)
-{
-    bool sound = !failed_ && handle_ != no_handle;
-    if (handle_ != no_handle && !CloseHandle(as_handle(handle_))) sound = false;
-    handle_ = no_handle;
-    if (!sound || !MoveFileExW(wide_path(path_).c_str(), wide_path(host_path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        discard();
-        return false;
-    }
-    forget_temp_file(path_.c_str());
-    path_.clear();
-    return true;
+    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }

@@ -1,0 +1,65 @@
+// What File and TempFile do the same way on every platform; the system calls
+// behind them are each backend's own.
+#include "platform/files.h"
+
+#include "platform/internal.h"
+
+File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
+{
+    other.handle_ = no_handle;
+    other.locked_ = false;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        locked_ = other.locked_;
+        other.handle_ = no_handle;
+        other.locked_ = false;
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
+{
+    other.handle_ = no_handle;
+    other.path_.clear();
+}
+
+TempFile::~TempFile() { discard(); }
+
+void TempFile::discard()
+{
+    if (handle_ != no_handle) close_handle(handle_);
+    handle_ = no_handle;
+    if (!path_.empty()) {
+        erase_file(path_.c_str());
+        forget_temp_file(path_.c_str());
+        path_.clear();
+    }
+}
+
+bool TempFile::write(std::string_view bytes)
+{
+    if (!failed_ && !write_to_handle(handle_, bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool TempFile::publish(const std::string& host_path)
+{
+    bool sound = !failed_ && handle_ != no_handle;
+    if (handle_ != no_handle && !close_handle(handle_)) sound = false;
+    handle_ = no_handle;
+    if (!sound || !rename_over(path_, host_path)) {
+        discard();
+        return false;
+    }
+    forget_temp_file(path_.c_str());
+    path_.clear();
+    return true;
+}
