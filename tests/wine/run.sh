@@ -89,6 +89,8 @@ output=$({
   step acute "música"
   step tilde "niño"
   step umlaut "Über"
+  step folded_tilde "NIÑO"
+  step folded_umlaut "über"
   step sigma "Σ"
   step cjk "kanji"
   step bang "hey"
@@ -115,6 +117,10 @@ check "$output" missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retr
 check "$output" acute     $'status 1\nd:\\Música'
 check "$output" tilde     $'status 1\nd:\\Niño'
 check "$output" umlaut    $'status 1\nd:\\Über'
+# Letters beyond A to Z match without regard to case, as on POSIX (Ú cannot
+# be typed in code page 437).
+check "$output" folded_tilde  $'status 1\nd:\\Niño'
+check "$output" folded_umlaut $'status 1\nd:\\Über'
 # cmd.exe shows where it is in the ANSI code page, a sigma as its best fit S.
 check "$output" sigma     $'status 1\nd:\\S'
 # No CD to another place: the name is left out of the jump, with a message.
@@ -199,7 +205,8 @@ if command -v script > /dev/null; then
   # Wine passes on as the exit status) and prints nothing after the question.
   printf '@rem\r\n' > "$d/interrupted.cmd"
   interrupted=$(on_a_terminal '\003' '\[Y/n\]' "cd '$d' && '$wine' 't:\\kaz\\kaz.exe' 'd:\\interrupted.cmd' zzz")
-  if [ "$(printf '%s\n' "$interrupted" | sed 's/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
+  # The terminal itself may echo the key as ^C; that is not the tool's output.
+  if [ "$(printf '%s\n' "$interrupted" | sed 's/\^C//g; s/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
      [ "$(cat "$d/interrupted.cmd")" = $'@rem\r' ]; then pass "Ctrl-C at the question"
   else fail "Ctrl-C at the question"; printf '%s\n' "$interrupted"; fi
 fi
