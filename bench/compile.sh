@@ -6,7 +6,7 @@
 #     --check       before timing, compare the list byte for byte with a
 #                   single-threaded walk (KAZ_THREADS=1) and with find's output
 #     --syscalls    count the system calls of each walker (strace -c)
-#     --runs N      warm runs (default 11); --cold-runs N cold runs (default 3, 0 skips)
+#     --runs N      warm runs (default 11, 0 skips); --cold-runs N cold runs (default 3, 0 skips)
 # KAZ names the binary to measure (default build/kaz), KAZ_BASE the binary the
 # speed target is set against (see build_base.sh); without it that row is left out.
 set -euo pipefail
@@ -80,9 +80,11 @@ for count in "${sizes[@]}"; do
     "find=find '$root' -xdev -type d > '$work/find.out'"
     "fd-j1=$fd -j1 . '$root' > '$work/fd.out'"
     "fd=$fd . '$root' > '$work/fd.out'")
-  python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" \
-    "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd --peak 'kaz<8192' \
-    "${commands[0]}" "${warm[@]}" "${commands[@]:1}"
+  if [ "$runs" -gt 0 ]; then
+    python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" \
+      "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd --peak 'kaz<8192' \
+      "${commands[0]}" "${warm[@]}" "${commands[@]:1}"
+  fi
   if [ "$cold_runs" -gt 0 ]; then
     if [ -w /proc/sys/vm/drop_caches ] && (echo 3 > /proc/sys/vm/drop_caches) 2> /dev/null; then
       python3 "$here/measure.py" --runs "$cold_runs" --cold --title "kaz -m, $count directories, caches dropped before each run" \

@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export KAZ=${KAZ:-$here/../build/kaz}
 export KAZ_BASE=${KAZ_BASE:-$("$here/build_base.sh")}
 echo "kaz: $KAZ; before: $KAZ_BASE; $(nproc) cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
-"$here/compile.sh" --check --syscalls --runs "${RUNS:-11}" --cold-runs "${COLD_RUNS:-3}" ${TREES:-10000 100000 300000 1000000}
+"$here/compile.sh" --syscalls --runs 0 --cold-runs 0 100000  # strace slows every call: one size is enough
+"$here/compile.sh" --check --runs "${RUNS:-11}" --cold-runs "${COLD_RUNS:-3}" ${TREES:-10000 100000 300000 1000000}
 "$here/search.sh" --runs "${RUNS:-11}" ${LISTS:-10000 1000000 3000000}
 "$here/jump.sh" --rounds "${JUMP_ROUNDS:-11}" --jumps "${JUMPS:-100}"
