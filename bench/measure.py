@@ -13,7 +13,9 @@ with 1 when it found a directory, grep -c when it counted none).
 
 Peak memory is the largest resident set of the command in its untimed run,
 as GNU time (/usr/bin/time) reports it: a process started straight from here
-would carry this interpreter's own resident set into the figure. With --samples, the times come from FILE instead, one "NAME SECONDS"
+would carry this interpreter's own resident set into the figure. Disk reads
+are the median over the timed runs (wait4's block input): on warm caches
+they should be zero. With --samples, the times come from FILE instead, one "NAME SECONDS"
 a line (the jump benchmark times its loops inside the shells).
 
 Options:
@@ -55,7 +57,7 @@ def drop_caches():
 
 
 def run_once(command, cold, prefix=()):
-    """Wall seconds of one run."""
+    """Wall seconds of one run, and the KiB it read from the disk."""
     argv, env, target = split(command)
     argv = list(prefix) + argv
     if cold:
@@ -64,12 +66,12 @@ def run_once(command, cold, prefix=()):
     start = time.perf_counter()
     pid = os.posix_spawnp(argv[0], argv, env, setsid=True,
                           file_actions=[(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)])
-    _, status = os.waitpid(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     os.close(out)
     if os.waitstatus_to_exitcode(status) not in (0, 1):
         sys.exit(f"command failed ({os.waitstatus_to_exitcode(status)}): {command}")
-    return elapsed
+    return elapsed, usage.ru_inblock // 2
 
 
 def peak_kib(command, cold):
@@ -84,10 +86,13 @@ def peak_kib(command, cold):
 def run_all(commands, runs, cold):
     peaks = {name: peak_kib(command, cold) for name, command in commands}  # also warms caches and binaries
     times = {name: [] for name, _ in commands}
+    reads = {name: [] for name, _ in commands}
     for _ in range(runs):
         for name, command in commands:
-            times[name].append(run_once(command, cold))
-    return times, peaks
+            elapsed, read = run_once(command, cold)
+            times[name].append(elapsed)
+            reads[name].append(read)
+    return times, peaks, reads
 
 
 def read_samples(path):
@@ -104,18 +109,21 @@ def verdict(value, limit, strict=False):
     return "PASS" if met else "MISS"
 
 
-def report(title, times, peaks, ratios, peak_targets, time_targets):
+def report(title, times, peaks, reads, ratios, peak_targets, time_targets):
     medians = {name: statistics.median(values) for name, values in times.items()}
     if title:
         print(f"\n### {title}\n")
     runs = len(next(iter(times.values())))
-    with_peaks = any(peaks.values())
-    print(f"| command | median ms of {runs} | min ms | max ms |" + (" peak KiB |" if with_peaks else ""))
-    print("|---|---:|---:|---:|" + ("---:|" if with_peaks else ""))
+    with_peaks, with_reads = any(peaks.values()), bool(reads)
+    print(f"| command | median ms of {runs} | min ms | max ms |" + (" peak KiB |" if with_peaks else "")
+          + (" disk read KiB |" if with_reads else ""))
+    print("|---|---:|---:|---:|" + ("---:|" if with_peaks else "") + ("---:|" if with_reads else ""))
     for name, values in times.items():
         row = f"| {name} | {medians[name] * 1000:.2f} | {min(values) * 1000:.2f} | {max(values) * 1000:.2f} |"
         if with_peaks:
             row += f" {peaks[name] or '-'} |"
+        if with_reads:
+            row += f" {statistics.median(reads[name]):.0f} |"
         print(row)
     checks = []
     for spec in ratios:
@@ -150,11 +158,11 @@ def main():
     parser.add_argument("commands", nargs="*")
     args = parser.parse_args()
     if args.samples:
-        times, peaks = read_samples(args.samples), {}
+        times, peaks, reads = read_samples(args.samples), {}, {}
     else:
         commands = [arg.split("=", 1) for arg in args.commands]
-        times, peaks = run_all(commands, args.runs, args.cold)
-    report(args.title, times, peaks, args.ratio, args.peak, args.time)
+        times, peaks, reads = run_all(commands, args.runs, args.cold)
+    report(args.title, times, peaks, reads, args.ratio, args.peak, args.time)
 
 
 if __name__ == "__main__":
