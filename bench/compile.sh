@@ -68,7 +68,7 @@ for count in "${sizes[@]}"; do
   printf 'start\r\n' > "$work/cmd"
   export KAZ_DRIVES="C=$root" HOME="$work"
   [ "$check" = 0 ] || check_lists "$work"
-  fd="fdfind -td -HI --one-file-system --color never"
+  fd=(fdfind -td -HI --one-file-system --color never)
   commands=("kaz=$kaz '$work/cmd' -m")
   warm=("kaz-1=KAZ_THREADS=1 $kaz '$work/cmd' -m")
   ratios=()
@@ -78,8 +78,8 @@ for count in "${sizes[@]}"; do
   fi
   commands+=(
     "find=find '$root' -xdev -type d > '$work/find.out'"
-    "fd-j1=$fd -j1 . '$root' > '$work/fd.out'"
-    "fd=$fd . '$root' > '$work/fd.out'")
+    "fd-j1=${fd[*]} -j1 . '$root' > '$work/fd.out'"
+    "fd=${fd[*]} . '$root' > '$work/fd.out'")
   if [ "$runs" -gt 0 ]; then
     python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" \
       "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd --peak 'kaz<8192' \
@@ -97,7 +97,7 @@ for count in "${sizes[@]}"; do
     echo; echo "system calls (strace -f -c), $count directories:"
     count_syscalls "$work" "$count" kaz "$kaz" "$work/cmd" -m
     count_syscalls "$work" "$count" find find "$root" -xdev -type d
-    count_syscalls "$work" "$count" fd-j1 $fd -j1 . "$root"
-    count_syscalls "$work" "$count" fd $fd . "$root"
+    count_syscalls "$work" "$count" fd-j1 "${fd[@]}" -j1 . "$root"
+    count_syscalls "$work" "$count" fd "${fd[@]}" . "$root"
   fi
 done

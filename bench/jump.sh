@@ -30,7 +30,8 @@ export KAZ_DRIVES="C=$root"
 printf 'start\r\n' > "$work/cmd"
 "$kaz" "$work/cmd" -m > /dev/null
 IFS=$'\t' read -r _ text _ line < <(python3 "$here/texts.py" "$root/dir.lst" | grep '^late')
-export TEXT=$text TARGET=$root$(printf '%s' "$line" | tr '\\' /) START=$root N=$jumps KAZ_SHELL=$kaz_shell Z=
+target=$root${line//\\//}
+export TEXT=$text TARGET=$target START=$root N=$jumps KAZ_SHELL=$kaz_shell Z=
 
 # zoxide's databases live in private data directories, with real directories
 # (of the 100,000-directory tree) and the target ranked above them.

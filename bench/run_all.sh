@@ -5,6 +5,7 @@
 # Sizes and rounds: TREES, LISTS, RUNS, COLD_RUNS, JUMP_ROUNDS, JUMPS.
 # KAZ_BASE is the binary the compile target is set against (default: the
 # "before" build of build_base.sh); KAZ the binary measured (default build/kaz).
+# shellcheck disable=SC2086 # the size lists are split into words
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export KAZ=${KAZ:-$here/../build/kaz}

@@ -44,7 +44,7 @@ for count in "${sizes[@]}"; do
   commands=("cat=cat '$root/dir.lst' > '$work/cat.out'")
   ratios=()
   while IFS=$'\t' read -r kind text grep_text line; do
-    [ -z "$line" ] || mkdir -p "$root$(printf '%s' "$line" | tr '\\' /)"
+    [ -z "$line" ] || mkdir -p "$root${line//\\//}"
     "$kaz" "$work/cmd" "$text" < /dev/null > /dev/null || true  # status 1 means found
     if [ "$(chosen_line "$work/cmd")" != "$line" ]; then
       echo "'$text' chose '$(chosen_line "$work/cmd")', not '$line'" >&2; exit 1
