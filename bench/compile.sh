@@ -1,19 +1,103 @@
 #!/usr/bin/env bash
-# kaz -m against find on the same warm tree, in one run.
-#   bench/compile.sh [DIRECTORIES] [RUNS]     (default 100000 directories, 11 runs)
+# kaz -m against find and fd on the same generated tree, in one run, warm and
+# with the page cache dropped before every run.
+#   bench/compile.sh [--check] [--syscalls] [--runs N] [--cold-runs N] [DIRECTORIES...]
+#     DIRECTORIES   tree sizes (default 100000); trees are cached in $BENCH_DIR
+#     --check       before timing, compare the list byte for byte with a
+#                   single-threaded walk (KAZ_THREADS=1) and with find's output
+#     --syscalls    count the system calls of each walker (strace -c)
+#     --runs N      warm runs (default 11, 0 skips); --cold-runs N cold runs (default 3, 0 skips)
+# KAZ names the binary to measure (default build/kaz), KAZ_BASE the binary the
+# speed target is set against (see build_base.sh); without it that row is left out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
-count=${1:-100000}
-runs=${2:-11}
-work=${BENCH_DIR:-/tmp/kaz-bench}/tree-$count
-if [ ! -d "$work/root" ]; then
-  mkdir -p "$work"
-  python3 "$here/generate.py" tree "$work/root" "$count" 1
-fi
-printf 'start\r\n' > "$work/cmd"
-export KAZ_DRIVES="C=$work/root" HOME="$work"
-python3 "$here/measure.py" "$runs" \
-  "find=find '$work/root' -xdev -mindepth 1 -type d > '$work/find.out'" \
-  "kaz -m=$kaz '$work/cmd' -m > /dev/null"
-echo "directories listed: $(wc -l < "$work/root/dir.lst"), find: $(wc -l < "$work/find.out")"
+bench=${BENCH_DIR:-/tmp/kaz-bench}
+check=0 syscalls=0 runs=11 cold_runs=3 sizes=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --check) check=1 ;;
+    --syscalls) syscalls=1 ;;
+    --runs) runs=$2; shift ;;
+    --cold-runs) cold_runs=$2; shift ;;
+    -*) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    *) sizes+=("$1") ;;
+  esac
+  shift
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000)
+
+# find's lines in the list's form: relative to the root, hidden names pruned, backslashes, CR LF.
+find_as_list() {
+  find "$1" -xdev -mindepth 1 -type d | awk -v root="$1/" '
+    index($0, root) == 1 { p = substr($0, length(root) + 1); if (p ~ /(^|\/)\./) next; gsub("/", "\\", p); printf "\\%s\r\n", p }'
+}
+
+check_lists() {
+  local work=$1 root=$1/root
+  KAZ_THREADS=1 "$kaz" "$work/cmd" -m > /dev/null
+  cp "$root/dir.lst" "$work/single.lst"
+  "$kaz" "$work/cmd" -m > /dev/null
+  if cmp -s "$root/dir.lst" "$work/single.lst"; then
+    echo "list: the same bytes as the single-threaded walk ($(wc -l < "$work/single.lst") lines)"
+  else
+    echo "LIST DIFFERS from the single-threaded walk: cmp $root/dir.lst $work/single.lst" >&2; exit 1
+  fi
+  find_as_list "$root" > "$work/find.lst"
+  if cmp -s "$root/dir.lst" "$work/find.lst"; then
+    echo "list: the same bytes as find's output in the list's form"
+  elif cmp -s <(sort "$root/dir.lst") <(sort "$work/find.lst"); then
+    echo "list: the same lines as find's output, in another order"
+  else
+    echo "LIST DIFFERS from find's output: diff $root/dir.lst $work/find.lst" >&2; exit 1
+  fi
+}
+
+count_syscalls() {  # calls a directory in all, and of the four most frequent calls
+  local work=$1 count=$2 name=$3; shift 3
+  strace -f -c -o "$work/strace.txt" "$@" > /dev/null
+  awk '$1 ~ /^[0-9.]+$/ { print $4, $NF }' "$work/strace.txt" | sort -nr | head -5 |
+    awk -v name="$name" -v dirs="$count" '
+      { line = line sprintf(" %s %.2f,", $2, $1 / dirs) }
+      END { sub(/,$/, "", line); printf "%-6s%s\n", name, line }'
+}
+
+for count in "${sizes[@]}"; do
+  work=$bench/tree-$count root=$bench/tree-$count/root
+  [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "$count" 1
+  printf 'start\r\n' > "$work/cmd"
+  export KAZ_DRIVES="C=$root" HOME="$work"
+  [ "$check" = 0 ] || check_lists "$work"
+  fd=(fdfind -td -HI --one-file-system --color never)
+  commands=("kaz=$kaz '$work/cmd' -m")
+  warm=("kaz-1=KAZ_THREADS=1 $kaz '$work/cmd' -m")
+  ratios=()
+  if [ -n "${KAZ_BASE:-}" ]; then
+    warm+=("kaz-base=$KAZ_BASE '$work/cmd' -m")
+    ratios+=(--ratio 'kaz/kaz-base<=0.25')
+  fi
+  commands+=(
+    "find=find '$root' -xdev -type d > '$work/find.out'"
+    "fd-j1=${fd[*]} -j1 . '$root' > '$work/fd.out'"
+    "fd=${fd[*]} . '$root' > '$work/fd.out'")
+  if [ "$runs" -gt 0 ]; then
+    python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" \
+      "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd --peak 'kaz<8192' \
+      "${commands[0]}" "${warm[@]}" "${commands[@]:1}"
+  fi
+  if [ "$cold_runs" -gt 0 ]; then
+    if [ -w /proc/sys/vm/drop_caches ] && (echo 3 > /proc/sys/vm/drop_caches) 2> /dev/null; then
+      python3 "$here/measure.py" --runs "$cold_runs" --cold --title "kaz -m, $count directories, caches dropped before each run" \
+        --ratio kaz/find --ratio kaz/fd-j1 --ratio 'kaz/fd<=1' --peak 'kaz<8192' "${commands[@]}"
+    else
+      echo "(cold runs skipped: /proc/sys/vm/drop_caches is not writable here)"
+    fi
+  fi
+  if [ "$syscalls" = 1 ]; then
+    echo; echo "system calls (strace -f -c), $count directories:"
+    count_syscalls "$work" "$count" kaz "$kaz" "$work/cmd" -m
+    count_syscalls "$work" "$count" find find "$root" -xdev -type d
+    count_syscalls "$work" "$count" fd-j1 "${fd[@]}" -j1 . "$root"
+    count_syscalls "$work" "$count" fd "${fd[@]}" . "$root"
+  fi
+done

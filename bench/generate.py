@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Reproducible synthetic inputs for the benchmarks.
 
-  generate.py tree ROOT COUNT [SEED]   a directory tree of COUNT directories
+  generate.py tree ROOT COUNT [SEED]   a directory tree of COUNT directories, built
+                                       beside ROOT and renamed to it when complete
   generate.py list FILE COUNT [SEED]   a directory list of COUNT lines
 
 Names are realistic and of mixed case, the tree is up to 10 levels deep, and
-some files lie beside the directories. The same seed gives the same input.
+every directory holds 0 to 8 empty files (four on average, as in a home
+directory; empty, so that a tree of a million directories costs inodes, not
+data blocks). The same seed gives the same input.
 """
 import os
 import random
+import shutil
 import sys
 
 WORDS = """src lib bin include docs Documents Pictures Photos Music Videos Downloads Desktop
@@ -32,8 +36,15 @@ def name(rng):
     return text
 
 
+def add_files(directory, rng):
+    for _ in range(rng.randint(0, 8)):
+        path = os.path.join(directory, name(rng) + rng.choice((".txt", ".jpg", ".pdf", ".c", "")))
+        os.close(os.open(path, os.O_WRONLY | os.O_CREAT, 0o644))
+
+
 def tree(root, count, seed):
     rng = random.Random(seed)
+    file_rng = random.Random(seed + 1)  # apart, so that the directories do not depend on the files
     os.makedirs(root, exist_ok=True)
     made = 0
     frontier = [(root, 0)]
@@ -50,9 +61,7 @@ def tree(root, count, seed):
             made += 1
             if depth + 1 < 10:
                 frontier.append((path, depth + 1))
-            if rng.random() < 0.3:
-                with open(os.path.join(path, name(rng) + ".txt"), "w") as f:
-                    f.write("x")
+            add_files(path, file_rng)
 
 
 def list_file(path, count, seed):
@@ -70,7 +79,10 @@ def main():
     kind, target, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
     seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     if kind == "tree":
-        tree(target, count, seed)
+        partial = target + ".partial"
+        shutil.rmtree(partial, ignore_errors=True)
+        tree(partial, count, seed)
+        os.rename(partial, target)
     elif kind == "list":
         list_file(target, count, seed)
     else:

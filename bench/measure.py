@@ -1,59 +1,168 @@
 #!/usr/bin/env python3
-"""Times commands in one run, alternating them, and reports medians and peak memory.
+"""Times commands in one run, alternating them, and prints medians, peak memory and ratios.
 
-  measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]
+  measure.py [options] NAME=COMMAND [NAME=COMMAND ...]
+  measure.py [options] --samples FILE
 
 Each COMMAND is split as a shell would split it and started directly (no
-shell in between, whose start would weigh on every figure alike); a trailing
-"> FILE" sends its output to FILE. Prints one line per command: median wall seconds, peak resident
-memory in KiB, and the ratio to the first command.
+shell in between, whose start would weigh on every figure alike), in a
+session of its own, so that it has no terminal to ask a question on. Leading
+VAR=VALUE words set its environment, and a trailing "> FILE" sends its output
+to FILE (else to /dev/null). Exit statuses 0 and 1 count as success (kaz ends
+with 1 when it found a directory, grep -c when it counted none).
+
+Peak memory is the largest resident set of the command in its untimed run,
+as GNU time (/usr/bin/time) reports it: a process started straight from here
+would carry this interpreter's own resident set into the figure. Disk reads
+are the median over the timed runs (wait4's block input): on warm caches
+they should be zero. With --samples, the times come from FILE instead, one "NAME SECONDS"
+a line (the jump benchmark times its loops inside the shells).
+
+Options:
+  --runs N          timed runs of each command (default 11), after one untimed run
+  --cold            drop the page cache before every run, the untimed one included
+  --title TEXT      a heading for the tables
+  --ratio A/B[<=X]  print median(A) / median(B), with PASS or MISS against X
+  --peak NAME<KIB   PASS or MISS for NAME's peak memory against KIB (NAME may
+                    be a pattern, as kaz-*: the largest peak of those commands)
+  --time NAME<=MS   PASS or MISS for NAME's median against MS milliseconds
 """
+import argparse
+import fnmatch
 import os
+import re
 import shlex
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
+GNU_TIME = "/usr/bin/time"
+
 
 def split(command):
-    argv, _, target = command.partition(" > ")
-    return shlex.split(argv), shlex.split(target)[0] if target else os.devnull
+    words, _, target = command.partition(" > ")
+    words = shlex.split(words)
+    env = dict(os.environ)
+    while words and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=.*", words[0]):
+        key, value = words.pop(0).split("=", 1)
+        env[key] = value
+    return words, env, shlex.split(target)[0] if target else os.devnull
 
 
-def run_once(command):
-    argv, target = split(command)
-    with open(target, "w") as out:
-        start = time.perf_counter()
-        status = subprocess.call(argv, stdout=out)
-        elapsed = time.perf_counter() - start
-    if status not in (0, 1):
-        sys.exit(f"command failed ({status}): {command}")
-    return elapsed
+def drop_caches():
+    os.sync()
+    with open("/proc/sys/vm/drop_caches", "w") as control:
+        control.write("3\n")
 
 
-def peak_kib(command):
-    """Peak resident memory of the command itself, as GNU time reports it."""
+def run_once(command, cold, prefix=()):
+    """Wall seconds of one run, and the KiB it read from the disk."""
+    argv, env, target = split(command)
+    argv = list(prefix) + argv
+    if cold:
+        drop_caches()
+    out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    start = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, env, setsid=True,
+                          file_actions=[(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)])
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - start
+    os.close(out)
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        sys.exit(f"command failed ({os.waitstatus_to_exitcode(status)}): {command}")
+    return elapsed, usage.ru_inblock // 2
+
+
+def peak_kib(command, cold):
+    """Peak resident KiB of one run, or None without GNU time."""
+    if not os.access(GNU_TIME, os.X_OK):
+        return None
     with tempfile.NamedTemporaryFile("r") as report:
-        argv, target = split(command)
-        with open(target, "w") as out:
-            subprocess.call(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, stdout=out)
+        run_once(command, cold, (GNU_TIME, "-f", "%M", "-o", report.name))
         return int(report.read().split()[-1])
 
 
-def main():
-    runs = int(sys.argv[1])
-    commands = [arg.split("=", 1) for arg in sys.argv[2:]]
+def run_all(commands, runs, cold):
+    peaks = {name: peak_kib(command, cold) for name, command in commands}  # also warms caches and binaries
     times = {name: [] for name, _ in commands}
-    peaks = {name: peak_kib(command) for name, command in commands}  # also warms the caches
+    reads = {name: [] for name, _ in commands}
     for _ in range(runs):
         for name, command in commands:
-            times[name].append(run_once(command))
-    reference = statistics.median(times[commands[0][0]])
-    for name, _ in commands:
-        median = statistics.median(times[name])
-        print(f"{name:12s} {median * 1000:9.1f} ms  peak {peaks[name]:7d} KiB  ratio {median / reference:5.2f}")
+            elapsed, read = run_once(command, cold)
+            times[name].append(elapsed)
+            reads[name].append(read)
+    return times, peaks, reads
+
+
+def read_samples(path):
+    times = {}
+    with open(path) as samples:
+        for line in samples:
+            name, seconds = line.split()
+            times.setdefault(name, []).append(float(seconds))
+    return times
+
+
+def verdict(value, limit, strict=False):
+    met = value < limit if strict else value <= limit
+    return "PASS" if met else "MISS"
+
+
+def report(title, times, peaks, reads, ratios, peak_targets, time_targets):
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    if title:
+        print(f"\n### {title}\n")
+    runs = len(next(iter(times.values())))
+    with_peaks, with_reads = any(peaks.values()), bool(reads)
+    print(f"| command | median ms of {runs} | min ms | max ms |" + (" peak KiB |" if with_peaks else "")
+          + (" disk read KiB |" if with_reads else ""))
+    print("|---|---:|---:|---:|" + ("---:|" if with_peaks else "") + ("---:|" if with_reads else ""))
+    for name, values in times.items():
+        row = f"| {name} | {medians[name] * 1000:.2f} | {min(values) * 1000:.2f} | {max(values) * 1000:.2f} |"
+        if with_peaks:
+            row += f" {peaks[name] or '-'} |"
+        if with_reads:
+            row += f" {statistics.median(reads[name]):.0f} |"
+        print(row)
+    checks = []
+    for spec in ratios:
+        pair, _, limit = spec.partition("<=")
+        top, bottom = pair.split("/")
+        value = medians[top] / medians[bottom]
+        checks.append((f"{top} / {bottom}", f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
+    for spec in peak_targets:
+        pattern, limit = spec.split("<")
+        measured = [peaks[name] for name in peaks if fnmatch.fnmatchcase(name, pattern) and peaks[name]]
+        if measured:
+            peak = max(measured)
+            checks.append((f"peak {pattern}", f"{peak / 1024:.1f} MiB", f"< {int(limit) / 1024:.0f} MiB", verdict(peak, int(limit), strict=True)))
+    for spec in time_targets:
+        name, limit = spec.split("<=")
+        checks.append((f"{name}", f"{medians[name] * 1000:.2f} ms", f"<= {limit} ms", verdict(medians[name] * 1000, float(limit))))
+    if checks:
+        print("\n| figure | value | target | |\n|---|---:|---|---|")
+        for row in checks:
+            print("| " + " | ".join(row) + " |")
+
+
+def main():
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--title", default="")
+    parser.add_argument("--ratio", action="append", default=[])
+    parser.add_argument("--peak", action="append", default=[])
+    parser.add_argument("--time", action="append", default=[])
+    parser.add_argument("--samples")
+    parser.add_argument("commands", nargs="*")
+    args = parser.parse_args()
+    if args.samples:
+        times, peaks, reads = read_samples(args.samples), {}, {}
+    else:
+        commands = [arg.split("=", 1) for arg in args.commands]
+        times, peaks, reads = run_all(commands, args.runs, args.cold)
+    report(args.title, times, peaks, reads, args.ratio, args.peak, args.time)
 
 
 if __name__ == "__main__":

@@ -1,33 +1,63 @@
 #!/usr/bin/env bash
-# A whole kaz search against grep -i -F -c over the same list, in one run,
-# with cat as the reading limit; then peak memory for a small and a large list.
-#   bench/search.sh [LINES] [RUNS]     (default 1000000 lines, 11 runs)
+# Whole kaz searches against grep -i -F -c over the same list, one text at a
+# time, with cat as the reading limit, in one run.
+#   bench/search.sh [--runs N] [LINES...]     (default 1000000 lines, 11 runs)
+# The texts and the line each must choose come from texts.py. grep looks for
+# the same bytes as a fixed string: for the wildcard and the anchored text it
+# does not give kaz's answer, it is the cost of one pass of grep over the list.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
-count=${1:-1000000}
-runs=${2:-11}
-work=${BENCH_DIR:-/tmp/kaz-bench}/list-$count
-mkdir -p "$work/root" "$work/small"
-[ -f "$work/root/dir.lst" ] || python3 "$here/generate.py" list "$work/root/dir.lst" "$count" 2
-[ -f "$work/small/dir.lst" ] || python3 "$here/generate.py" list "$work/small/dir.lst" 10000 2
-# A text that matches only near the end of the list: the last name of a line late in it.
-target=$(tail -n 3 "$work/root/dir.lst" | head -n 1 | tr -d '\r')
-text=$(printf '%s' "$target" | sed 's/.*\\//' | tr 'a-z' 'A-Z')
-mkdir -p "$work/root$(printf '%s' "$target" | tr '\\' '/')"
-printf 'start\r\n' > "$work/cmd"
-export KAZ_DRIVES="C=$work/root:S=$work/small" HOME="$work"
-echo "search text: $text"
-# The search must choose that line: a stale choice would recompile the list
-# from the (almost empty) tree and spoil every later round.
-"$kaz" "$work/cmd" "$text" > /dev/null || true  # status 1 means found
-chosen=$(tail -n 1 "$work/cmd" | tr -d '\r')
-case "$chosen" in
-  "@CD $target"|"@CD \"$target\"") ;;
-  *) echo "the search chose '$chosen', not '$target': pick another seed" >&2; exit 1 ;;
-esac
-python3 "$here/measure.py" "$runs" \
-  "grep=grep -i -F -c '$text' '$work/root/dir.lst' > '$work/grep.out'" \
-  "kaz=$kaz '$work/cmd' '$text' > '$work/kaz.out'" \
-  "cat=cat '$work/root/dir.lst' > '$work/cat.out'" \
-  "kaz-10k=$kaz '$work/cmd' 's.$text' > '$work/kaz-small.out'"
+bench=${BENCH_DIR:-/tmp/kaz-bench}
+runs=11 sizes=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift ;;
+    -*) sed -n '2,7p' "$0" >&2; exit 2 ;;
+    *) sizes+=("$1") ;;
+  esac
+  shift
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000000)
+
+# The line a search chose, as the command file holds it (quoted or not).
+chosen_line() {
+  local last
+  last=$(tail -n 1 "$1" | tr -d '\r')
+  case $last in
+    '@CD "'*) last=${last#@CD \"}; last=${last%\"}; printf '%s' "${last//%%/%}" ;;
+    '@CD '*) printf '%s' "${last#@CD }" ;;
+  esac
+}
+
+for count in "${sizes[@]}"; do
+  work=$bench/list-$count root=$bench/list-$count/root
+  mkdir -p "$root"
+  [ -f "$work/dir.lst" ] || python3 "$here/generate.py" list "$work/dir.lst" "$count" 2
+  [ -f "$work/texts" ] || python3 "$here/texts.py" "$work/dir.lst" > "$work/texts"
+  # The drive holds the list and only the directories the texts choose: a
+  # search that chose another line would find it missing and recompile the
+  # list from this nearly empty tree, spoiling every later round.
+  cmp -s "$work/dir.lst" "$root/dir.lst" || cp "$work/dir.lst" "$root/dir.lst"
+  printf 'start\r\n' > "$work/cmd"
+  export KAZ_DRIVES="C=$root" HOME="$work"
+  commands=("cat=cat '$root/dir.lst' > '$work/cat.out'")
+  ratios=()
+  while IFS=$'\t' read -r kind text grep_text line; do
+    [ -z "$line" ] || mkdir -p "$root${line//\\//}"
+    "$kaz" "$work/cmd" "$text" < /dev/null > /dev/null || true  # status 1 means found
+    if [ "$(chosen_line "$work/cmd")" != "$line" ]; then
+      echo "'$text' chose '$(chosen_line "$work/cmd")', not '$line'" >&2; exit 1
+    fi
+    printf '%-8s %-40s chooses %s\n' "$kind" "'$text'" "${line:-nothing}"
+    commands+=("grep-$kind=grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
+               "kaz-$kind=$kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
+    ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6")
+  done < "$work/texts"
+  before=$(stat -c '%s %Y' "$root/dir.lst")
+  python3 "$here/measure.py" --runs "$runs" --title "search, $count lines ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
+    "${ratios[@]}" --ratio kaz-common/cat --ratio kaz-nothing/cat --peak 'kaz-*<8192' "${commands[@]}"
+  if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
+    echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1
+  fi
+done
