@@ -97,7 +97,7 @@ TEST_F(Interpreter, init_refuses_unknown_shells_and_names_the_function_cannot_ta
         const char* name;
         const char* why;
     } refused[] = {
-        {"csh", "kaz", "kaz-shell: unknown shell 'csh': init knows bash, zsh, fish and sh\n"},
+        {"ksh", "kaz", "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n"},
         {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
         {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
         {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
