@@ -4,6 +4,7 @@
 // there), so the jump is the one call of the other shells: kaz-shell jump
 // on that file, then the line it left is read through the file still open.
 // Every builtin is reached as builtin:..., past functions of the user's.
+// elvish's completion keeps only the words that begin like the text typed.
 // A failed jump throws kaz-shell's own exception, as a failed command does
 // in elvish.
 #include <string>
@@ -84,8 +85,13 @@ constexpr const char* function_template =
     "    }\n"
     "    __kaz_run {SUB} $@args\n"
     "}\n"
-    "edit:add-var {NAME}~ ${NAME}~\n"
-    "set edit:completion:arg-completer[{QUOTED_NAME}] = {|@words| __kaz_complete {SUB} $words[-1] }\n";
+    // Only the interactive shell has edit:; a script takes the functions
+    // from eval's &on-end instead, and this part is left out there.
+    "try {\n"
+    "    builtin:eval 'edit:add-var {NAME}~ ${NAME}~; "
+    "set edit:completion:arg-completer[{NAME}] = {|@words| __kaz_complete {SUB} $words[-1] }'\n"
+    "} catch {\n"
+    "}\n";
 
 }  // namespace
 
@@ -99,7 +105,6 @@ std::string elvish_init(const InitFacts& facts)
     for (bool pick : {false, true}) {
         const std::string& name = pick ? facts.pick_name : facts.jump_name;
         code += filled(function_template, {{"{NAME}", name},
-                                           {"{QUOTED_NAME}", elvish_quoted(name)},
                                            {"{HELP}", elvish_quoted(pick ? facts.pick_help : facts.jump_help)},
                                            {"{VERSION}", elvish_quoted(facts.version)},
                                            {"{SUB}", pick ? "pick" : "jump"}});

@@ -243,17 +243,18 @@ JumpWork pick_step(const std::string& path, Console& console, std::string_view a
 
 int run_pick(const char* command_file, int argc, char** argv)
 {
-    if (argc > 1) {
-        std::fputs("kaz-shell: pick takes one search argument\n", stderr);
-        return 2;
-    }
-    const std::string_view argument = argc == 1 ? argv[0] : "";
-    if (!argument.empty() && classify_argument(argument) != ArgumentKind::search) {
-        std::fprintf(stderr, "kaz-shell: '%s' is a switch or a move up for kaz, not a search to pick from\n",
-                     shown(argument).c_str());
-        return 2;
-    }
-    return within_jump_file(command_file, [argument](const std::string& path, Console& console) {
+    // Checked inside the command file's steps, so that the file is removed
+    // whatever the arguments.
+    return within_jump_file(command_file, [argc, argv](const std::string& path, Console& console) {
+        const std::string_view argument = argc >= 1 ? argv[0] : "";
+        JumpWork refused;
+        refused.status = 2;
+        if (argc > 1) return std::fputs("kaz-shell: pick takes one search argument\n", stderr), refused;
+        if (!argument.empty() && classify_argument(argument) != ArgumentKind::search) {
+            std::fprintf(stderr, "kaz-shell: '%s' is a switch or a move up for kaz, not a search to pick from\n",
+                         shown(argument).c_str());
+            return refused;
+        }
         return pick_step(path, console, argument);
     });
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <termios.h>
 
 #include "platform/internal.h"
 #include "platform/shell_services.h"
@@ -81,7 +82,16 @@ std::optional<std::string> own_program_path(const char* argv0)
     return std::nullopt;
 }
 
-bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+// A terminal is what has terminal attributes (isatty's own test). isatty
+// itself is not named: xonsh takes a program that names isatty, tcgetattr and
+// tcsetattr for one that needs the terminal, and its $() then loses such a
+// program's output now and then, the init code of execx($(kaz-shell init
+// xonsh)) included.
+bool standard_output_is_terminal()
+{
+    struct termios mode;
+    return tcgetattr(STDOUT_FILENO, &mode) == 0;
+}
 
 bool terminal_available()
 {
