@@ -86,12 +86,10 @@ constexpr const char* function_template =
     "    __kaz_run {SUB} $@args\n"
     "}\n"
     // Only the interactive shell has edit:; a script takes the functions
-    // from eval's &on-end instead, and this part is left out there.
-    "try {\n"
-    "    builtin:eval 'edit:add-var {NAME}~ ${NAME}~; "
-    "set edit:completion:arg-completer[{NAME}] = {|@words| __kaz_complete {SUB} $words[-1] }'\n"
-    "} catch {\n"
-    "}\n";
+    // from eval's &on-end instead, and this part fails there, in ?(), which
+    // unlike a try block sees the functions of this level.
+    "builtin:nop ?(builtin:eval 'edit:add-var {NAME}~ ${NAME}~; "
+    "set edit:completion:arg-completer[{NAME}] = {|@words| __kaz_complete {SUB} $words[-1] }')\n";
 
 }  // namespace
 

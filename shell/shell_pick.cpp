@@ -111,10 +111,8 @@ Choice fzf_answer(PickerProcess& fzf, const CandidateStore& store, Console& cons
 
 std::size_t number_of(const std::string& digits) { return digits.empty() ? 0 : std::stoul(digits); }
 
-Choice read_menu_choice(std::size_t count, Console& console)
+Choice read_menu_choice(KeyReader& keys, std::size_t count, Console& console)
 {
-    TerminalKeys keys;
-    keys.discard_waiting_keys();
     std::string typed;
     for (;;) {
         const KeyPress key = keys.read_key();
@@ -148,13 +146,16 @@ Choice pick_in_menu(const Source& source, const CandidateStore& store, bool more
                                 more ? " or more" : "", shown(argument).c_str()));
         return {};
     }
+    // Keys typed before the menu is shown pick nothing, as at the question.
+    TerminalKeys keys;
+    keys.discard_waiting_keys();
     console.write(more ? formatted("KAZ: more than %zu directories match '%s'; the first %zu:\n", count,
                                    shown(argument).c_str(), count)
                        : formatted("KAZ: %zu directories match '%s':\n", count, shown(argument).c_str()));
     for (std::size_t i = 0; i < count; ++i)
         console.write(formatted("%3zu  %s\n", i + 1, shown(host_path_of(source, store[i])).c_str()));
     console.write(formatted("KAZ: pick 1 to %zu (Enter: 1, Esc: stay): ", count));
-    return read_menu_choice(count, console);
+    return read_menu_choice(keys, count, console);
 }
 
 // ---- The jump ---------------------------------------------------------------
