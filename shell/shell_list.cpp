@@ -22,6 +22,14 @@
 
 namespace {
 
+std::string as_host(std::string_view line)
+{
+    std::string path(line);
+    for (char& c : path)
+        if (c == '\\') c = host_separator;
+    return path;
+}
+
 struct ListOptions {
     bool drive_form = false;  // D:\A\B instead of the host path
     bool show_drive = false;  // each line begins with the searched drive, "D:" and a tab
@@ -72,7 +80,22 @@ class Lines {
 public:
     explicit Lines(bool to_terminal) : to_terminal_(to_terminal) { buffer_.reserve(flush_at + kaz_path_size * 2); }
     ~Lines() { flush(); }
-    void add(std::string_view text) { buffer_ += to_terminal_ ? shown(text) : std::string(text); }
+    void add(std::string_view text)
+    {
+        if (to_terminal_) buffer_ += shown(text);
+        else buffer_ += text;
+    }
+    // The host path of a list line below a root ("\A\B" under "/r" is
+    // "/r/A/B"), made in place: a listing can be a million of them.
+    void add_host_path(std::string_view root, std::string_view line)
+    {
+        if (to_terminal_) return add(std::string(root) + as_host(line));
+        buffer_ += root;
+        const std::size_t at = buffer_.size();
+        buffer_ += line;
+        for (std::size_t i = at; i < buffer_.size(); ++i)
+            if (buffer_[i] == '\\') buffer_[i] = host_separator;
+    }
     void end_line()
     {
         buffer_ += '\n';
@@ -194,7 +217,7 @@ int print_paths(const ListOptions& options, const DriveMap& drives, const Search
             out.add(letter);
             out.add(line);
         } else {
-            out.add(drives.host_path(where.drive, line));
+            out.add_host_path(drives.root(where.drive), line);
         }
         out.end_line();
         ++count;
