@@ -56,7 +56,9 @@ std::string generated_list(std::mt19937& random, int lines, int odd_every, bool 
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     for (int i = 0; i < lines; ++i) {
         const int kind = pick(odd_every);
-        if (kind == 0) list += std::string(4000 + pick(70000), 'a');  // longer than a path, or than a block
+        if (kind == 0 && pick(2) == 0) list += std::string(4000 + pick(70000), 'a');  // longer than a path, or a block
+        else if (kind == 0)  // a block's worth, then what would be a line of its own
+            list += std::string(64 * 1024, 'x') + "\\ab\\docs";
         else if (kind == 1) list += "a\\b";                           // names no directory
         else if (kind == 2) list += std::string("\\a\0b", 4);       // a NUL
         else if (kind == 3 && ctrl_z && i > lines / 2) list += '\x1a';  // ends the list
