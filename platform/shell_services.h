@@ -20,6 +20,9 @@ bool terminal_available();
 // The absolute path of an executable file name in one of PATH's folders.
 std::optional<std::string> program_on_path(std::string_view name);
 
+// Where temporary files go: TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_folder();
+
 // Creates a new, empty, private (0600) file of a name nobody else has in
 // folder, for a jump that has no command file from a shell function.
 std::optional<std::string> create_private_file(const std::string& folder);

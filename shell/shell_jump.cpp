@@ -15,7 +15,6 @@
 // the messages to standard error and the directory to standard output, for
 // the shell's command substitution.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,12 +80,6 @@ Applied apply_appended(const JumpFile& file, const std::string& path)
         return applied;
     }
     return apply_lines(lines, std::move(*drives));
-}
-
-std::string temporary_folder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
 }
 
 // The command file of this call: the shell's, or a private one of our own.

@@ -1,10 +1,8 @@
 // kaz-shell list: the candidates of a search argument, one a line, best
 // first, read from the list alone (it never compiles and never asks). The
 // same reading serves the shells' completion (--complete).
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -122,6 +122,12 @@ std::optional<std::string> program_on_path(std::string_view name)
     return std::nullopt;
 }
 
+std::string temporary_folder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
 std::optional<std::string> create_private_file(const std::string& folder)
 {
     std::string name = folder + "/kaz.XXXXXX";

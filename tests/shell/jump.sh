@@ -90,6 +90,12 @@ kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
 kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
 kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
 
+# A wrong use of kazi is refused, and its command file goes all the same.
+message=$(kazi a b 2>&1);    check "kazi, two texts: status" 2 "$?"
+check "kazi, two texts: message" "kaz-shell: pick takes one search argument" "$message"
+message=$(kazi -m 2>&1);     check "kazi, a switch: status" 2 "$?"
+check "kazi: command files removed" "" "$(leftovers)"
+
 # The functions answer --help, -h and --version themselves, without the
 # tool: "kaz -h" searched for "-h", which git-hooks holds.
 version=$("$kaz_shell" --version); version=${version#kaz-shell }
