@@ -4,10 +4,56 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The absolute path of the running program's own file; argv0 is the name it
 // was started by, for systems that cannot tell otherwise.
 std::optional<std::string> own_program_path(const char* argv0);
+
+// True when standard output is a terminal (what is written there is for a
+// person to read, not for a program).
+bool standard_output_is_terminal();
+
+// True when the process has a terminal to show a menu on and read keys from.
+bool terminal_available();
+
+// The absolute path of an executable file name in one of PATH's folders.
+std::optional<std::string> program_on_path(std::string_view name);
+
+// Where temporary files go: TMPDIR, or /tmp when it is unset or empty.
+std::string temporary_folder();
+
+// Creates a new, empty, private (0600) file of a name nobody else has in
+// folder, for a jump that has no command file from a shell function.
+std::optional<std::string> create_private_file(const std::string& folder);
+
+// A program that offers lines to the user and prints the one picked (fzf):
+// it reads the lines from a pipe, draws on the terminal itself and writes
+// its answer to another pipe. While it runs, this process leaves the
+// interrupt and quit keys to it and keeps going when it stops reading.
+class PickerProcess {
+public:
+    static std::optional<PickerProcess> start(const std::string& program, const std::vector<std::string>& arguments);
+    PickerProcess(PickerProcess&& other) noexcept;
+    PickerProcess& operator=(PickerProcess&&) = delete;
+    PickerProcess(const PickerProcess&) = delete;
+    PickerProcess& operator=(const PickerProcess&) = delete;
+    ~PickerProcess();
+
+    // Writes to its input; false once it no longer reads (it has ended).
+    bool feed(std::string_view bytes);
+    // Ends its input, reads its answer and waits for it. Returns its exit
+    // status, or 128 + the signal that ended it.
+    int finish(std::string* answer);
+
+private:
+    PickerProcess() = default;
+    void restore_signals();
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    bool feeding_ = true;
+};
 
 // Why a file was not accepted as the command file of a jump.
 enum class CommandFileRefusal {

@@ -25,6 +25,12 @@ class BlockReader {
 public:
     BlockReader(File& file, std::size_t block_size) : file_(file), block_(block_size) {}
 
+    // Where in the file a run handed out by next() begins.
+    long long offset_of(std::string_view run) const
+    {
+        return base_ + static_cast<long long>(run.data() - block_.data());
+    }
+
     // The next run, or nothing at the end of the list. A run may be empty.
     std::optional<std::string_view> next()
     {
@@ -82,9 +88,12 @@ private:
         if (kept_ == block_.size()) {
             passing_long_line_ = true;
             kept_ = 0;
-        } else if (kept_ > 0 && unfinished_ > 0) {
-            std::memmove(block_.data(), block_.data() + unfinished_, kept_);
+            base_ += static_cast<long long>(filled_);
+            unfinished_ = filled_ = 0;
+            return;
         }
+        base_ += static_cast<long long>(unfinished_);
+        if (kept_ > 0 && unfinished_ > 0) std::memmove(block_.data(), block_.data() + unfinished_, kept_);
         unfinished_ = filled_ = 0;
     }
 
@@ -93,6 +102,7 @@ private:
     std::size_t filled_ = 0;      // bytes of the block read
     std::size_t unfinished_ = 0;  // where the bytes after the last run begin
     std::size_t kept_ = 0;        // bytes of an unfinished line at the block's start
+    long long base_ = 0;          // where in the file the block's first byte lies
     bool passing_long_line_ = false;
     bool ended_ = false;
 };
@@ -216,23 +226,82 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search,
     return result;
 }
 
-CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
+namespace {
+
+// Where a run of whole lines lies in the file, to be read again.
+struct RunPlace {
+    long long offset;
+    std::size_t length;
+};
+
+// A wildcard text ranks the list's order: one pass.
+bool wildcard_candidates(BlockReader& reader, RunSearch& lines, const CandidateSink& take)
 {
-    CandidateList result;
-    std::optional<File> list = File::open(host_path, File::Access::read);
-    if (!list) {
-        result.missing = true;
-        return result;
-    }
-    BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
-    RunSearch lines(search, options.instructions);
     while (std::optional<std::string_view> run = reader.next()) {
         std::size_t from = 0;
         while (std::optional<std::string_view> line = lines.first(*run, from)) {
-            result.lines.emplace_back(*line);
+            if (!take(*line)) return false;
             from = std::min(run->find('\n', static_cast<std::size_t>(line->data() - run->data())), run->size()) + 1;
         }
     }
-    if (!search.wildcard) std::reverse(result.lines.begin(), result.lines.end());
+    return true;
+}
+
+// A plain text ranks the last accepted line first. One pass finds the runs
+// that hold an accepted line and keeps only where they lie; then those runs
+// are read again from the last, each one's lines handed out from its end.
+// Memory is one block and a place for each run with a match, whatever share
+// of the list is accepted.
+void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::size_t block_size,
+                      const CandidateSink& take)
+{
+    std::vector<RunPlace> places;
+    while (std::optional<std::string_view> run = reader.next())
+        if (lines.last(*run)) places.push_back({reader.offset_of(*run), run->size()});
+    CheckedBuffer again(block_size);
+    std::vector<std::string_view> found;
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        if (!list.seek(place->offset)) return;
+        std::size_t filled = 0;
+        while (filled < place->length) {
+            const std::optional<std::size_t> got =
+                list.read(std::span<char>(again.data() + filled, place->length - filled));
+            if (!got || *got == 0) return;
+            filled += *got;
+        }
+        const std::string_view run(again.data(), place->length);
+        found.clear();
+        std::size_t from = 0;
+        while (std::optional<std::string_view> line = lines.first(run, from)) {
+            found.push_back(*line);
+            from = std::min(run.find('\n', static_cast<std::size_t>(line->data() - run.data())), run.size()) + 1;
+        }
+        for (auto line = found.rbegin(); line != found.rend(); ++line)
+            if (!take(*line)) return;
+    }
+}
+
+}  // namespace
+
+CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                                 ScanOptions options)
+{
+    std::optional<File> list = File::open(host_path, File::Access::read);
+    if (!list) return CandidateScan::missing;
+    const std::size_t block_size = std::max(options.block_size, scan_block_minimum());
+    BlockReader reader(*list, block_size);
+    RunSearch lines(search, options.instructions);
+    if (search.wildcard) wildcard_candidates(reader, lines, take);
+    else plain_candidates(*list, reader, lines, block_size, take);
+    return CandidateScan::read;
+}
+
+CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
+{
+    CandidateList result;
+    result.missing = for_each_candidate(host_path, search, [&](std::string_view line) {
+                         result.lines.emplace_back(line);
+                         return true;
+                     }, options) == CandidateScan::missing;
     return result;
 }

@@ -4,7 +4,9 @@
 // choice ranks them.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/block_probe.h"
@@ -34,12 +36,25 @@ struct ScanResult {
 // chosen. A list that cannot be opened is missing.
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
 
+enum class CandidateScan {
+    read,     // the list was read (whether or not any line was accepted)
+    missing,  // the list could not be opened
+};
+// Takes one accepted line; false stops the scan.
+using CandidateSink = std::function<bool(std::string_view)>;
+
+// Hands every line of the list at host_path that the search accepts, under
+// the rules of scan_list, to take, ranked as the choice ranks them: a plain
+// text's last accepted line first, a wildcard text's first accepted line
+// first. Memory stays small whatever the list's size and whatever share of
+// it is accepted.
+CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                                 ScanOptions options = {});
+
 struct CandidateList {
     bool missing = false;            // the list could not be opened
     std::vector<std::string> lines;  // every accepted line, the one scan_list chooses first
 };
 
-// Every line of the list at host_path that the search accepts, under the
-// rules of scan_list, ranked as the choice ranks them: a plain text's last
-// accepted line first, a wildcard text's first accepted line first.
+// All of for_each_candidate's lines at once.
 CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});

@@ -55,7 +55,13 @@ SearchStep search_list(Session& session, const SearchTarget& target)
     ScanResult scan = scan_list(*list, prepare_typed_search(target.text));
     if (scan.kind == ScanResult::Kind::missing) step.kind = SearchStep::Kind::missing_list;
     if (scan.kind != ScanResult::Kind::chosen) return step;
-    step.chosen = std::move(scan.line);
+    return jump_to_chosen(session, target, std::move(scan.line));
+}
+
+SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::string chosen)
+{
+    SearchStep step;
+    step.chosen = std::move(chosen);
     if (!enter_chosen(session.drives, target, step.chosen)) {
         step.kind = SearchStep::Kind::stale;
     } else if (auto end = append_jump(session, target, step.chosen)) {

@@ -31,3 +31,8 @@ PreparedSearch prepare_typed_search(std::string_view text);
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target);
 
 SearchStep search_list(Session& session, const SearchTarget& target);
+
+// What a search does once it has chosen a line: proves the directory exists
+// by entering it on the target's drive, and appends the lines that take the
+// shell there (moved, stale or ended).
+SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::string chosen);

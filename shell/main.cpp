@@ -1,11 +1,13 @@
-// kaz-shell init bash|zsh|fish|sh [--cmd NAME]
+// kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME]
+// kaz-shell list [OPTIONS] [DRIVE.]TEXT
 // kaz-shell jump COMMAND_FILE [ARGUMENTS...]   (the one call the function makes)
+// kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]   (the one call the picking function makes)
 // kaz-shell run COMMAND_FILE
+// kaz-shell function-help help|version jump|pick NAME
 #include <cstdio>
 #include <cstring>
-#include <string>
-
 #include <new>
+#include <string>
 
 #include "platform/fatal.h"
 #include "platform/process.h"
@@ -15,49 +17,96 @@
 namespace {
 
 const char* const usage =
-    "usage: kaz-shell init bash|zsh|fish|sh [--cmd NAME]\n"
+    "usage: kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME]\n"
+    "       kaz-shell list [--drive-form] [--show-drive] [--limit N] [--complete] [--] [DRIVE.]TEXT\n"
     "       kaz-shell jump COMMAND_FILE [ARGUMENTS...]\n"
+    "       kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]\n"
     "       kaz-shell run COMMAND_FILE\n"
+    "       kaz-shell function-help help|version jump|pick NAME\n"
+    "       kaz-shell --help | --version\n"
     "\n"
-    "init prints the shell function kaz (or NAME). Put the line for your shell\n"
-    "into its start-up file:\n"
-    "  bash (~/.bashrc):                   eval \"$(kaz-shell init bash)\"\n"
-    "  zsh (~/.zshrc):                     eval \"$(kaz-shell init zsh)\"\n"
-    "  sh, dash (~/.profile or $ENV):      eval \"$(kaz-shell init sh)\"\n"
-    "  fish (~/.config/fish/config.fish):  kaz-shell init fish | source\n"
-    "jump is what the function runs: the tool itself, on a command file the\n"
-    "function has just created; run applies a command file's lines and prints\n"
-    "the directory they lead to. See man kaz.\n";
+    "init prints the shell functions kaz (or --cmd NAME), which jumps, and kazi\n"
+    "(or --pick-cmd NAME), which lets you pick among the candidates, with their\n"
+    "tab completion. Put the line for your shell into its start-up file:\n"
+    "  bash (~/.bashrc):                    eval \"$(kaz-shell init bash)\"\n"
+    "  zsh (~/.zshrc, after compinit):      eval \"$(kaz-shell init zsh)\"\n"
+    "  sh, dash (~/.profile or $ENV):       eval \"$(kaz-shell init sh)\"\n"
+    "  fish (~/.config/fish/config.fish):   kaz-shell init fish | source\n"
+    "  tcsh (~/.tcshrc):                    eval \"`kaz-shell init tcsh`\"\n"
+    "  csh (~/.cshrc):                      eval \"`kaz-shell init csh`\"\n"
+    "  elvish (~/.config/elvish/rc.elv):    eval (kaz-shell init elvish | slurp)\n"
+    "  xonsh (~/.xonshrc):                  execx($(kaz-shell init xonsh))\n"
+    "list prints every directory a search argument matches, one a line, best\n"
+    "first (the first is where kaz would jump), from the list alone: as host\n"
+    "paths, or D:\\A\\B with --drive-form; --show-drive puts the drive searched and\n"
+    "a tab before each. It exits 1 when nothing matches.\n"
+    "jump and pick are what the functions run, on a command file the function\n"
+    "has just created (\"-\": one of kaz-shell's own, the directory printed);\n"
+    "run applies a command file's lines and prints the directory they lead to;\n"
+    "function-help prints a function's --help or --version. See man kaz.\n";
+
+int usage_error()
+{
+    std::fputs(usage, stderr);
+    return 2;
+}
 
 int init(const char* argv0, int argc, char** argv)
 {
-    const char* name = "kaz";
-    if (argc == 5 && std::strcmp(argv[3], "--cmd") == 0) name = argv[4];
-    else if (argc != 3) return std::fputs(usage, stderr), 2;
+    InitRequest request;
+    request.shell = argv[2];
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc) return usage_error();
+        if (std::strcmp(argv[i], "--cmd") == 0) request.jump_name = argv[i + 1];
+        else if (std::strcmp(argv[i], "--pick-cmd") == 0) request.pick_name = argv[i + 1];
+        else return usage_error();
+    }
     std::optional<std::string> own = own_program_path(argv0);
     if (!own) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
-    return print_init(argv[2], name, *own);
+    request.kaz_shell = *own;
+    return print_init(request);
 }
 
-}  // namespace
+// The help of a function for a shell that has no way to print it itself (tcsh).
+int print_function_help(const char* argv0, const char* what, const char* which, const char* name)
+{
+    const bool version = std::strcmp(what, "version") == 0;
+    if ((!version && std::strcmp(what, "help") != 0) || (std::strcmp(which, "jump") != 0 && std::strcmp(which, "pick") != 0))
+        return usage_error();
+    std::optional<std::string> own = own_program_path(argv0);
+    const std::string text = version ? version_text() + "\n" : function_help(which, name, own ? *own : "");
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
 
-int jump(int argc, char** argv)
+// The logic of a jump: the program's messages and question, and its fatal
+// report when memory runs out.
+template <typename Work>
+int with_the_tool(Work work)
 {
     try {
         platform_start();
-        return run_jump(argv[2], argc - 3, argv + 3);
+        return work();
     } catch (const std::bad_alloc&) {
         fatal("memory allocation failed", 1);
     }
 }
 
+bool is(const char* argument, const char* word) { return std::strcmp(argument, word) == 0; }
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "jump") == 0) return jump(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], "init") == 0) return init(argv[0], argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "run") == 0) return run_command_file(argv[2]);
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-        return std::fputs(usage, stdout), 0;
-    std::fputs(usage, stderr);
-    return 2;
+    if (argc >= 3 && is(argv[1], "jump"))
+        return with_the_tool([&] { return run_jump(argv[2], argc - 3, argv + 3); });
+    if (argc >= 3 && is(argv[1], "pick"))
+        return with_the_tool([&] { return run_pick(argv[2], argc - 3, argv + 3); });
+    if (argc >= 2 && is(argv[1], "list")) return with_the_tool([&] { return run_list(argc - 2, argv + 2); });
+    if (argc >= 3 && is(argv[1], "init")) return init(argv[0], argc, argv);
+    if (argc == 3 && is(argv[1], "run")) return run_command_file(argv[2]);
+    if (argc == 5 && is(argv[1], "function-help")) return print_function_help(argv[0], argv[2], argv[3], argv[4]);
+    if (argc == 2 && (is(argv[1], "--help") || is(argv[1], "-h"))) return std::fputs(usage, stdout), 0;
+    if (argc == 2 && is(argv[1], "--version")) return std::printf("kaz-shell %s\n", kaz_version), 0;
+    return usage_error();
 }

@@ -1,48 +1,27 @@
-// The shell functions kaz-shell init prints. Each jump costs the shell one
-// process, kaz-shell jump: the function creates the command file with its
-// own noclobber redirection, opens it for reading, makes the call, reads the
-// one line kaz-shell left in it, and changes directory with the builtin cd.
-//
-// Every command is reached past the user's functions (builtin in bash, zsh
-// and fish, command in sh, whose special builtins functions cannot replace),
-// so a --cmd name never makes the function call itself; and every step is
-// safe under set -e, set -u, noclobber and zsh's err_return: nothing that
-// can fail stands outside a condition or an || list.
+// kaz-shell init: which shells it knows, which names their functions may
+// take, the help the functions give, and the quoting every printer uses.
+// The printers themselves are init_posix.cpp (sh, bash, zsh), init_fish.cpp,
+// init_tcsh.cpp (tcsh and csh), init_elvish.cpp and init_xonsh.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/driver.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "shell/init.h"
 #include "shell/shell.h"
+
+const char* const kaz_version = KAZ_VERSION;
 
 namespace {
 
-// A word in single quotes for sh, bash and zsh: nothing inside is special.
-std::string sh_quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// fish's single quotes: only \' and \\ are special.
-std::string fish_quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
-
 struct ShellRules {
-    const char* name;
-    bool dash_in_names;                     // POSIX sh takes only letters, digits and _
+    const char* name = nullptr;
+    bool dash_in_names = true;               // POSIX sh takes only letters, digits and _
     std::vector<std::string_view> reserved;  // words a function of this shell cannot be named
 };
 
@@ -54,34 +33,54 @@ const std::vector<std::string_view> special_builtins = {"break", "continue", "ev
 const std::vector<std::string_view> sh_keywords = {"if", "then", "else", "elif", "fi", "case", "esac",
                                                    "for", "while", "until", "do",  "done", "in"};
 
-// The word that reaches past functions cannot itself be the function.
-ShellRules rules_for(const std::string& shell)
+std::vector<std::string_view> joined(std::vector<std::string_view> words, const std::vector<std::string_view>& more)
 {
-    std::vector<std::string_view> reserved = special_builtins;
-    reserved.insert(reserved.end(), sh_keywords.begin(), sh_keywords.end());
-    if (shell == "sh") {
-        reserved.push_back("command");
-        reserved.push_back("local");  // dash keeps it for itself
-        return {"sh", false, reserved};
-    }
-    for (std::string_view word : {"builtin", "command", "function", "select", "time", "coproc"}) reserved.push_back(word);
-    if (shell == "bash") return {"bash", true, reserved};
-    for (std::string_view word : {"repeat", "foreach", "end", "nocorrect", "noglob", "declare", "float", "integer",
-                                  "local", "typeset"})
-        reserved.push_back(word);
-    if (shell == "zsh") return {"zsh", true, reserved};
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+// The word that reaches past functions cannot itself be the function, and
+// neither can the words the shell keeps for itself.
+ShellRules rules_for(std::string_view shell)
+{
+    const std::vector<std::string_view> posix = joined(special_builtins, sh_keywords);
+    if (shell == "sh") return {"sh", false, joined(posix, {"command", "local"})};  // dash keeps local for itself
+    const std::vector<std::string_view> bash =
+        joined(posix, {"builtin", "command", "function", "select", "time", "coproc"});
+    if (shell == "bash") return {"bash", true, bash};
+    if (shell == "zsh")
+        return {"zsh", true,
+                joined(bash, {"repeat", "foreach", "end", "nocorrect", "noglob", "declare", "float", "integer",
+                              "local", "typeset", "compdef"})};
     if (shell == "fish")
         return {"fish", true, {"and", "begin", "break", "builtin", "case", "command", "continue", "else", "end",
                                "eval", "exec", "for", "function", "if", "not", "or", "read", "return", "set",
-                               "status", "string", "switch", "test", "time", "while"}};
-    return {nullptr, false, {}};
+                               "status", "string", "switch", "test", "time", "while", "complete", "commandline"}};
+    // tcsh parses these words itself, or the alias needs them as they are.
+    const std::vector<std::string_view> tcsh = {"alias", "unalias", "set", "unset", "setenv", "if", "then", "else",
+                                                "endif", "while", "end", "foreach", "switch", "case", "breaksw",
+                                                "endsw", "default", "exit", "source", "eval", "goto", "repeat"};
+    if (shell == "tcsh") return {"tcsh", true, tcsh};
+    if (shell == "csh") return {"csh", true, tcsh};
+    // elvish's special commands cannot be functions; builtin is what the code reaches builtins through.
+    if (shell == "elvish")
+        return {"elvish", true, {"var", "set", "tmp", "del", "fn", "use", "and", "or", "coalesce", "if", "try",
+                                 "while", "for", "pragma", "builtin", "edit"}};
+    // xonsh reads a Python keyword as Python before any alias.
+    if (shell == "xonsh")
+        return {"xonsh", true, {"and", "as", "assert", "async", "await", "break", "class", "continue", "def", "del",
+                                "elif", "else", "except", "finally", "for", "from", "global", "if", "import", "in",
+                                "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try", "while",
+                                "with", "yield", "None", "True", "False", "aliases"}};
+    return {};
 }
 
 bool plain_word(const std::string& name, bool dash_allowed)
 {
     if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
     return std::all_of(name.begin(), name.end(), [dash_allowed](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (dash_allowed && c == '-');
+        return (static_cast<unsigned char>(c) < 128 && std::isalnum(static_cast<unsigned char>(c))) || c == '_' ||
+               (dash_allowed && c == '-');
     });
 }
 
@@ -93,11 +92,77 @@ const char* name_problem(const ShellRules& rules, const std::string& name)
                                    : "an sh function name is a word of letters, digits and _, not starting with a digit";
     if (std::find(rules.reserved.begin(), rules.reserved.end(), name) != rules.reserved.end())
         return "the shell keeps that word for itself, or the function needs it";
+    if (name.starts_with("__kaz")) return "names beginning with __kaz are kaz-shell's own helpers";
     return nullptr;
 }
 
-// The template with every {WORD} it names replaced by its text, in one pass:
-// a replacement (a path) is never searched for words itself.
+bool refuse_name(const ShellRules& rules, const char* option, const std::string& name)
+{
+    const char* problem = name_problem(rules, name);
+    if (!problem) return false;
+    std::fprintf(stderr, "kaz-shell: %s '%s' cannot name the %s function: %s; choose another name\n", option,
+                 shown(name).c_str(), rules.name, problem);
+    return true;
+}
+
+bool readable_file(const std::string& path) { return File::open(path, File::Access::read).has_value(); }
+
+// Where the manual and the documents are, for the installed layout
+// PREFIX/bin/kaz-shell; said plainly when this kaz-shell is not installed.
+std::string where_to_read_more(const std::string& kaz_shell)
+{
+    const std::size_t slash = kaz_shell.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : kaz_shell.substr(0, slash);
+    const std::size_t up = folder.rfind('/');
+    const std::string prefix = up == std::string::npos ? std::string() : folder.substr(0, up);
+    const std::string manual = prefix + "/share/man/man1/kaz.1";
+    const std::string documents = prefix + "/share/doc/kaz";
+    std::string text;
+    if (readable_file(manual)) text += "Manual:    man kaz (" + manual + ")\n";
+    else text += "Manual:    man kaz (docs/kaz.1 in the source; cmake --install puts it in PREFIX/share/man/man1)\n";
+    if (readable_file(documents + "/usage.md")) text += "Documents: " + documents + "/usage.md, README.md\n";
+    else text += "Documents: docs/usage.md and README.md in the source (installed in PREFIX/share/doc/kaz)\n";
+    return text;
+}
+
+std::string without_leading_break(std::string text)
+{
+    if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+    return text;
+}
+
+// The shells print a text with a line break of their own.
+std::string without_last_break(std::string text)
+{
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string version_text() { return std::string("kaz ") + kaz_version; }
+
+std::string function_help(std::string_view which, const std::string& name, const std::string& kaz_shell)
+{
+    std::string text;
+    if (which == "pick") {
+        text = "Usage:    " + name + " [[<drive>.]<search_string>]\n"
+               "Shows every directory the text matches, best first (the first is where kaz\n"
+               "would jump), in fzf when it is installed, else as a numbered menu, and jumps\n"
+               "to the one picked: Enter jumps, Esc or Ctrl-C stays. With one match it jumps\n"
+               "at once; with no text it offers the whole list of the current drive. It reads\n"
+               "the list only: kaz -m compiles it.\n";
+    } else {
+        text = without_leading_break(usage_text()) +
+               "<Shell>\n"
+               "  " + name + " -h, --help: this text; " + name + " --version: the version\n"
+               "  kaz-shell list <search_string>: every directory it matches, best first\n";
+    }
+    return text + where_to_read_more(kaz_shell);
+}
+
+// Shared by the printers.
+
 std::string filled(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& words)
 {
     std::string out;
@@ -115,184 +180,105 @@ std::string filled(std::string_view text, const std::vector<std::pair<std::strin
     return out;
 }
 
-std::string cannot_run_message(const std::string& kaz_shell)
+std::string sh_quoted(std::string_view text)
 {
-    return "kaz-shell: cannot run '" + shown(kaz_shell) +
-           "': it was moved or deleted; load the function again from where it is now";
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
-// The sh, bash and zsh function. {B} reaches a builtin past a function of
-// the same name; the shell's own lines fill {START}, {NOCLOBBER_ON},
-// {NOCLOBBER_BACK}, {CLEANUP} and {RETURN}; {RANDOM} joins the pid in the
-// file's name where the shell has $RANDOM.
-constexpr const char* posix_template =
-    "{NAME}() {\n"
-    "{START}"
-    "    if {B}test ! -x {KS}; then\n"
-    "        {B}printf '%s\\n' {CANNOT_RUN} >&2\n"
-    "{CLEANUP}"
-    "        return 1\n"
-    "    fi\n"
-    "{NOCLOBBER_ON}"
-    "    for __kaz_try in 1 2 3 4 5; do\n"
-    "        __kaz_file=\"$__kaz_folder/kaz.$$.{RANDOM}$__kaz_try\"\n"
-    "        if {B}test ! -e \"$__kaz_file\" && {B}test ! -L \"$__kaz_file\" &&\n"
-    "            { {B}: > \"$__kaz_file\"; } 2> /dev/null; then\n"
-    "            break\n"
-    "        fi\n"
-    "        __kaz_file=\n"
-    "    done\n"
-    "{NOCLOBBER_BACK}"
-    "    case $__kaz_file in '')\n"
-    "        {B}printf '%s\\n' \"kaz-shell: couldn't create a command file in '$__kaz_folder'\" >&2\n"
-    "{CLEANUP}"
-    "        return 1 ;;\n"
-    "    esac\n"
-    "    { {KS} jump \"$__kaz_file\" \"$@\" || __kaz_status=$?\n"
-    "      IFS= {B}read -r __kaz_dir || __kaz_dir=; } < \"$__kaz_file\"\n"
-    "    case $__kaz_status in\n"
-    "    0|1) case $__kaz_dir in ?*) {B}cd -- \"$__kaz_dir\" || __kaz_status=1 ;; esac ;;\n"
-    "    126|127) {B}printf '%s\\n' {CANNOT_RUN} >&2\n"
-    "        command rm -f -- \"$__kaz_file\" ;;\n"
-    "    esac\n"
-    "{RETURN}"
-    "}\n";
-
-struct PosixLines {
-    const char* builtin;  // what reaches a builtin past a function
-    const char* start;
-    const char* noclobber_on;
-    const char* noclobber_back;
-    const char* random;
-    const char* cleanup;  // before any return
-    const char* finish;
-};
-
-// bash: the user's noclobber is remembered and put back by hand.
-const PosixLines bash_lines = {
-    "builtin ",
-    "    builtin local __kaz_folder=\"${TMPDIR:-/tmp}\" __kaz_file= __kaz_try= __kaz_dir= __kaz_status=0 "
-    "__kaz_noclobber=\n",
-    "    case $- in *C*) __kaz_noclobber=1 ;; esac\n"
-    "    builtin set -C\n",
-    "    case $__kaz_noclobber in '') builtin set +C ;; esac\n",
-    "$RANDOM.",
-    "",
-    "    return \"$__kaz_status\"\n",
-};
-
-// zsh: emulate -L gives the function zsh's own options for its duration (no
-// err_return, no_unset, clobber_empty or sh_word_split of the user's) and
-// puts the user's back when it returns.
-const PosixLines zsh_lines = {
-    "builtin ",
-    "    builtin emulate -L zsh\n"
-    "    builtin local __kaz_folder=\"${TMPDIR:-/tmp}\" __kaz_file= __kaz_try= __kaz_dir= __kaz_status=0\n",
-    "    builtin setopt no_clobber\n",
-    "",
-    "$RANDOM.",
-    "",
-    "    return \"$__kaz_status\"\n",
-};
-
-// sh: no builtin and no local. command reaches regular builtins past a
-// function, and keeps a failed redirection of : from ending the shell;
-// functions cannot replace set, break, return and unset there.
-const PosixLines sh_lines = {
-    "command ",
-    "    __kaz_folder=\"${TMPDIR:-/tmp}\" __kaz_file= __kaz_try= __kaz_dir= __kaz_status=0 __kaz_noclobber=\n",
-    "    case $- in *C*) __kaz_noclobber=1 ;; esac\n"
-    "    set -C\n",
-    "    case $__kaz_noclobber in '') set +C ;; esac\n",
-    "${RANDOM-}",
-    "        unset __kaz_folder __kaz_file __kaz_try __kaz_dir __kaz_noclobber\n",
-    "    set -- \"$__kaz_status\"\n"
-    "    unset __kaz_folder __kaz_file __kaz_try __kaz_dir __kaz_status __kaz_noclobber\n"
-    "    return \"$1\"\n",
-};
-
-void print_posix(const std::string& name, const std::string& kaz_shell, const PosixLines& lines)
+std::string fish_quoted(std::string_view text)
 {
-    const std::string text = filled(posix_template, {{"{NAME}", name},
-                                                     {"{START}", lines.start},
-                                                     {"{CLEANUP}", lines.cleanup},
-                                                     {"{NOCLOBBER_ON}", lines.noclobber_on},
-                                                     {"{NOCLOBBER_BACK}", lines.noclobber_back},
-                                                     {"{RANDOM}", lines.random},
-                                                     {"{RETURN}", lines.finish},
-                                                     {"{CANNOT_RUN}", sh_quoted(cannot_run_message(kaz_shell))},
-                                                     {"{KS}", sh_quoted(kaz_shell)},
-                                                     {"{B}", lines.builtin}});
-    std::fputs(text.c_str(), stdout);
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "'";
 }
 
-// fish: set, test, read and the keywords cannot be functions there; cd,
-// printf and true are reached through builtin. fish has no $RANDOM variable.
-constexpr const char* fish_template =
-    "function {NAME} --description 'jump to a directory named by a short search text'\n"
-    "    set -l kaz_folder /tmp\n"
-    "    if set -q TMPDIR[1]; and test -n \"$TMPDIR[1]\"\n"
-    "        set kaz_folder $TMPDIR[1]\n"
-    "    end\n"
-    "    if not test -x {KS}\n"
-    "        builtin printf '%s\\n' {CANNOT_RUN} >&2\n"
-    "        return 1\n"
-    "    end\n"
-    "    set -l kaz_file\n"
-    "    # fish warns of a redirection into a missing folder past any 2> /dev/null.\n"
-    "    test -d $kaz_folder; and for kaz_try in 1 2 3 4 5\n"
-    "        set -l kaz_name \"$kaz_folder/kaz.$fish_pid.$kaz_try\"\n"
-    "        if not test -e $kaz_name; and not test -L $kaz_name\n"
-    "            and begin; builtin true >? $kaz_name; end 2> /dev/null\n"
-    "            set kaz_file $kaz_name\n"
-    "            break\n"
-    "        end\n"
-    "    end\n"
-    "    if test -z \"$kaz_file\"\n"
-    "        builtin printf '%s\\n' \"kaz-shell: couldn't create a command file in '$kaz_folder'\" >&2\n"
-    "        return 1\n"
-    "    end\n"
-    "    set -l kaz_status 0\n"
-    "    set -l kaz_dir ''\n"
-    "    begin\n"
-    "        {KS} jump $kaz_file $argv; or set kaz_status $status\n"
-    "        read kaz_dir; or set kaz_dir ''\n"
-    "    end < $kaz_file\n"
-    "    if test $kaz_status -le 1; and test -n \"$kaz_dir\"\n"
-    "        builtin cd $kaz_dir; or set kaz_status 1\n"
-    "    else if test $kaz_status -eq 126; or test $kaz_status -eq 127\n"
-    "        builtin printf '%s\\n' {CANNOT_RUN} >&2\n"
-    "        command rm -f -- $kaz_file\n"
-    "    end\n"
-    "    return $kaz_status\n"
-    "end\n";
+namespace {
 
-void print_fish(const std::string& name, const std::string& kaz_shell)
+std::string hex_escape(unsigned char byte)
 {
-    const std::string text = filled(fish_template, {{"{NAME}", name},
-                                                    {"{CANNOT_RUN}", fish_quoted(cannot_run_message(kaz_shell))},
-                                                    {"{KS}", fish_quoted(kaz_shell)}});
-    std::fputs(text.c_str(), stdout);
+    static constexpr char digits[] = "0123456789abcdef";
+    return std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
 }
 
 }  // namespace
 
-int print_init(const char* shell, const char* function_name, const std::string& kaz_shell_path)
+std::string elvish_quoted(std::string_view text)
 {
-    const ShellRules rules = rules_for(shell);
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') (out += '\\') += c;
+        else if (byte < 0x20 && c != '\n') out += hex_escape(byte);
+        else if (byte == 0x7F || byte >= 0x80) out += hex_escape(byte);
+        else out += c;
+    }
+    return out + "\"";
+}
+
+std::string python_quoted(std::string_view text)
+{
+    std::string out = "b'";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '\\') (out += '\\') += c;
+        else if (byte < 0x20 || byte >= 0x7F) out += hex_escape(byte);
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string csh_quoted(std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos) return {};
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else if (c == '!') out += "\\!";
+        else out += c;
+    }
+    return out + "'";
+}
+
+int print_init(const InitRequest& request)
+{
+    const ShellRules rules = rules_for(request.shell);
     if (!rules.name) {
-        std::fprintf(stderr, "kaz-shell: unknown shell '%s': init knows bash, zsh, fish and sh\n",
-                     shown(shell).c_str());
+        std::fprintf(stderr,
+                     "kaz-shell: unknown shell '%s': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n",
+                     shown(request.shell).c_str());
         return 2;
     }
-    if (const char* problem = name_problem(rules, function_name)) {
-        std::fprintf(stderr, "kaz-shell: --cmd '%s' cannot name the %s function: %s; choose another name\n",
-                     shown(function_name).c_str(), rules.name, problem);
+    if (refuse_name(rules, "--cmd", request.jump_name) || refuse_name(rules, "--pick-cmd", request.pick_name)) return 2;
+    if (request.jump_name == request.pick_name) {
+        std::fprintf(stderr, "kaz-shell: --cmd and --pick-cmd name the same function '%s'; choose two names\n",
+                     shown(request.jump_name).c_str());
         return 2;
     }
-    if (std::strcmp(shell, "fish") == 0) print_fish(function_name, kaz_shell_path);
-    else if (std::strcmp(shell, "bash") == 0) print_posix(function_name, kaz_shell_path, bash_lines);
-    else if (std::strcmp(shell, "zsh") == 0) print_posix(function_name, kaz_shell_path, zsh_lines);
-    else print_posix(function_name, kaz_shell_path, sh_lines);
+    const InitFacts facts{request.jump_name,
+                          request.pick_name,
+                          request.kaz_shell,
+                          without_last_break(function_help("jump", request.jump_name, request.kaz_shell)),
+                          without_last_break(function_help("pick", request.pick_name, request.kaz_shell)),
+                          version_text(),
+                          "kaz-shell: cannot run '" + shown(request.kaz_shell) +
+                              "': it was moved or deleted; load the function again from where it is now"};
+    std::string code;
+    const std::string_view shell = rules.name;
+    if (shell == "fish") code = fish_init(facts);
+    else if (shell == "tcsh" || shell == "csh") code = tcsh_init(facts);
+    else if (shell == "elvish") code = elvish_init(facts);
+    else if (shell == "xonsh") code = xonsh_init(facts);
+    else code = posix_init(facts, shell);
+    if (code.empty()) {
+        std::fprintf(stderr, "kaz-shell: %s cannot quote the path '%s' (it holds a line break)\n", rules.name,
+                     shown(request.kaz_shell).c_str());
+        return 2;
+    }
+    std::fputs(code.c_str(), stdout);
     return 0;
 }

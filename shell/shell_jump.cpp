@@ -6,7 +6,16 @@
 // the file. The function opens the file for reading before the call and
 // kaz-shell removes it, so the shell needs neither a command substitution
 // nor rm.
+//
+// kaz-shell pick works inside the same steps: it appends the lines of the
+// directory the user picked instead of running a search.
+//
+// A shell that cannot hold a file open across a call (tcsh) passes "-" for
+// the file: kaz-shell then makes a private command file of its own, writes
+// the messages to standard error and the directory to standard output, for
+// the shell's command substitution.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,22 +32,38 @@ namespace {
 // The command file's first line names what started the tool; it is never run.
 constexpr const char* first_line = "@kaz %0 %*\r\n";
 
+// The messages of a jump whose standard output carries the directory.
+class StandardError final : public Console {
+public:
+    void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+};
+
 // The tool's run, exactly as the program would make it.
-RunResult run_the_tool(const std::string& command_file, int argc, char** argv)
+JumpWork run_the_tool(const std::string& command_file, Console& console, int argc, char** argv)
 {
     std::string name = "kaz";
     std::string file = command_file;
     std::vector<char*> arguments = {name.data(), file.data()};
     for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-    StandardOutput console;
     TerminalKeys keys;
     RunResult result = run_program(arguments, console, keys, load_drive_map());
     console.write(result.last.message);
-    return result;
+    JumpWork work;
+    work.interrupted = result.last.kind == Outcome::Kind::interrupted;
+    // The program ends with 1 after a search that found a directory and
+    // with 0 after everything else, a failed search included (cmd.exe's
+    // errorlevel reads so); the function follows its shell's convention
+    // instead: 0 when the shell moved or the command did what was asked,
+    // 1 when a search did not move the shell or anything failed (a message
+    // has said what). An ended run said why it stopped: nothing found, the
+    // answer N, a file or drive that could not be used. Only the usage
+    // text, for no argument at all, is no failure.
+    work.status = result.failed || (result.last.kind == Outcome::Kind::ended && argc > 0) ? 1 : 0;
+    return work;
 }
 
-// The lines the tool appended, applied from where the shell is; the tool's
-// own run may have moved its drives, so the map is loaded afresh.
+// The lines appended to the command file, applied from where the shell is;
+// the run may have moved its drives, so the map is loaded afresh.
 Applied apply_appended(const JumpFile& file, const std::string& path)
 {
     Applied applied;
@@ -57,30 +82,27 @@ Applied apply_appended(const JumpFile& file, const std::string& path)
     return apply_lines(lines, std::move(*drives));
 }
 
-// The program ends with 1 after a search that found a directory and with 0
-// after everything else, a failed search included (cmd.exe's errorlevel
-// reads so); the function follows its shell's convention instead: 0 when
-// the shell moved or the command did what was asked, 1 when a search did
-// not move the shell or anything failed (a message has said what).
-int jump_status(const RunResult& run, const Applied& applied, int user_arguments)
+// The command file of this call: the shell's, or a private one of our own.
+std::optional<std::string> command_file_path(const char* given, bool own)
 {
-    if (applied.failed || run.failed) return 1;
-    // An ended run said why it stopped: nothing found, the answer N, a
-    // file or drive that could not be used. Only the usage text, for no
-    // argument at all, is no failure.
-    if (run.last.kind == Outcome::Kind::ended && user_arguments > 0) return 1;
-    return 0;
+    if (own) {
+        const std::string folder = temporary_folder();
+        std::optional<std::string> made = create_private_file(folder);
+        if (!made) std::fprintf(stderr, "kaz-shell: couldn't create a command file in '%s'\n", shown(folder).c_str());
+        return made;
+    }
+    std::optional<std::string> path = absolute_host_path(given);
+    if (!path) std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(given).c_str());
+    return path;
 }
 
 }  // namespace
 
-int run_jump(const char* command_file, int argc, char** argv)
+int within_jump_file(const char* command_file, const JumpStep& step)
 {
-    const std::optional<std::string> path = absolute_host_path(command_file);
-    if (!path) {
-        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
-        return 1;
-    }
+    const bool own = std::strcmp(command_file, "-") == 0;
+    const std::optional<std::string> path = command_file_path(command_file, own);
+    if (!path) return 1;
     CommandFileRefusal refusal;
     JumpFile file(*path, &refusal);
     if (!file.accepted()) {
@@ -92,16 +114,29 @@ int run_jump(const char* command_file, int argc, char** argv)
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
         return 1;
     }
-    const RunResult run = run_the_tool(*path, argc, argv);
-    if (run.last.kind == Outcome::Kind::interrupted) {
+    StandardOutput to_standard_output;
+    StandardError to_standard_error;
+    const JumpWork work = step(*path, own ? static_cast<Console&>(to_standard_error) : to_standard_output);
+    if (work.interrupted) {
         file.finish("");
         end_as_interrupted();
     }
     const Applied applied = apply_appended(file, *path);
-    const bool moves = applied.appended && !applied.directory.empty();
-    if (!file.finish(moves ? applied.directory + "\n" : "")) {
+    const std::string directory = applied.appended ? applied.directory : std::string();
+    if (!file.finish(own || directory.empty() ? "" : directory + "\n")) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
         return 1;
     }
-    return jump_status(run, applied, argc);
+    if (own && !directory.empty() && (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0)) {
+        std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
+        return 1;
+    }
+    return applied.failed ? 1 : work.status;
+}
+
+int run_jump(const char* command_file, int argc, char** argv)
+{
+    return within_jump_file(command_file, [argc, argv](const std::string& path, Console& console) {
+        return run_the_tool(path, console, argc, argv);
+    });
 }

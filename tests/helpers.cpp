@@ -291,7 +291,8 @@ std::string find_as_list(const std::string& root)
 PtyProcess::PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                        const std::string& cwd, const std::string& program, const std::string& typed_ahead)
 {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    struct winsize size = {24, 80, 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
     // Keys typed before the program even starts wait in the terminal's input.
     send(typed_ahead);
     pid = fork();
@@ -332,10 +333,24 @@ bool PtyProcess::wait_for(const std::string& text, int timeout_ms)
         struct pollfd p = {master, POLLIN, 0};
         char chunk[4096];
         ssize_t got = poll(&p, 1, 10) > 0 ? read(master, chunk, sizeof chunk) : 0;
-        if (got > 0) seen.append(chunk, static_cast<std::size_t>(got));
-        else usleep(2000);  // nothing yet, or the child side has closed
+        if (got > 0) {
+            const std::size_t before = seen.size();
+            seen.append(chunk, static_cast<std::size_t>(got));
+            if (answer_cursor_queries) answer_queries(before);
+        } else {
+            usleep(2000);  // nothing yet, or the child side has closed
+        }
     }
     return true;
+}
+
+void PtyProcess::answer_queries(std::size_t before)
+{
+    // Each query that ends in what has just arrived, split across two reads or not.
+    static const std::string query = "\x1b[6n";
+    const std::size_t from = before >= query.size() ? before - query.size() + 1 : 0;
+    for (std::size_t at = seen.find(query, from); at != std::string::npos; at = seen.find(query, at + 1))
+        send("\x1b[1;1R");
 }
 
 int PtyProcess::finish(int timeout_ms)

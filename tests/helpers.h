@@ -124,12 +124,16 @@ void make_wide_tree(const std::string& root, int count);
 // What find lists below root, in the list's own form (CR LF, backslashes).
 std::string find_as_list(const std::string& root);
 
-// A process on a pseudo-terminal: what it prints arrives on the master side.
+// A process on a pseudo-terminal of 24 lines of 80 columns: what it prints
+// arrives on the master side.
 struct PtyProcess {
     int master = -1;
     int slave = -1;  // kept open, so what the program leaves in the terminal's input can be seen
     int pid = -1;
     std::string seen;
+    // Answers a program that asks the terminal where its cursor is (fzf does,
+    // and waits for the answer), as a terminal would.
+    bool answer_cursor_queries = false;
     // typed_ahead is in the terminal's input before the program starts.
     PtyProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                const std::string& cwd, const std::string& program = KAZ_BINARY, const std::string& typed_ahead = "");
@@ -141,4 +145,7 @@ struct PtyProcess {
     int finish(int timeout_ms = 5000);
     // Bytes typed but not read by anyone: what a shell would read next.
     int unread_input() const;
+
+private:
+    void answer_queries(std::size_t before);
 };

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/driver.h"
 #include "helpers.h"
 
 namespace {
@@ -97,7 +99,7 @@ TEST_F(Interpreter, init_refuses_unknown_shells_and_names_the_function_cannot_ta
         const char* name;
         const char* why;
     } refused[] = {
-        {"csh", "kaz", "kaz-shell: unknown shell 'csh': init knows bash, zsh, fish and sh\n"},
+        {"ksh", "kaz", "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n"},
         {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
         {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
         {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
@@ -118,13 +120,34 @@ TEST_F(Interpreter, init_refuses_unknown_shells_and_names_the_function_cannot_ta
     EXPECT_EQ(r.out.rfind("jump() {\n", 0), 0u);
 }
 
+// The line each shell's users know, in kaz-shell --help and in the manual.
+const char* const start_up_lines[] = {
+    "eval \"$(kaz-shell init bash)\"",    "eval \"$(kaz-shell init zsh)\"",  "eval \"$(kaz-shell init sh)\"",
+    "kaz-shell init fish | source",       "eval \"`kaz-shell init tcsh`\"",  "eval \"`kaz-shell init csh`\"",
+    "eval (kaz-shell init elvish | slurp)", "execx($(kaz-shell init xonsh))",
+};
+
 TEST(KazShellHelp, gives_each_shell_its_own_start_up_line)
 {
     ProcessResult r = run_process(KAZ_SHELL_BINARY, {"--help"}, {});
     EXPECT_EQ(r.status, 0);
-    for (const char* line : {"eval \"$(kaz-shell init bash)\"", "eval \"$(kaz-shell init zsh)\"",
-                             "eval \"$(kaz-shell init sh)\"", "kaz-shell init fish | source"})
-        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    for (const char* line : start_up_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST(KazShellHelp, the_manual_gives_the_same_lines)
+{
+    if (shell_output("command -v man").empty()) GTEST_SKIP() << "man is not installed";
+    const std::string page =
+        shell_output("MANWIDTH=160 LC_ALL=C man -l '" KAZ_SOURCE_DIR "/docs/kaz.1' 2>/dev/null | col -b");
+    ASSERT_NE(page.find("SETTING UP"), std::string::npos) << page;
+    for (const char* line : start_up_lines) EXPECT_NE(page.find(line), std::string::npos) << line;
+}
+
+TEST(KazShellHelp, the_version_is_the_build_s_everywhere)
+{
+    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"--version"}, {}).out, std::string("kaz-shell ") + KAZ_VERSION + "\n");
+    // The program's usage text names it too, written out by hand.
+    EXPECT_NE(usage_text().find(std::string("KAZ v") + KAZ_VERSION + "\n"), std::string::npos);
 }
 
 // kaz-shell jump on real drives, called as the function calls it: the
@@ -412,6 +435,231 @@ TEST(ShellFunction, a_jump_in_bash_starts_one_process)
         started.push_back(after.substr(at + 8, after.find('"', at + 8) - at - 8));
     ASSERT_EQ(started.size(), 1u) << after;
     EXPECT_EQ(started[0], KAZ_SHELL_BINARY);
+}
+
+// ---- The picking function and completion, in real shells on a terminal --
+
+// Three candidates for "doc", in the order kaz-shell list gives them.
+struct Picking : testing::Test {
+    DriveFixture f;
+    std::vector<std::string> doc;  // host paths, best first
+    Picking()
+    {
+        make_dirs(f.c, {"Work/docs", "docs", "Old/Docs", "Games"});
+        make_dirs(f.base.path, {"tmp"});
+        run_kaz(f, {"-m"});
+        const std::string listed = run_process(KAZ_SHELL_BINARY, {"list", "doc"}, f.env).out;
+        for (std::size_t at = 0; at < listed.size(); at = listed.find('\n', at) + 1)
+            doc.push_back(listed.substr(at, listed.find('\n', at) - at));
+    }
+    // An interactive bash with the functions loaded; path is its PATH.
+    std::unique_ptr<PtyProcess> bash(const std::string& path)
+    {
+        auto env = interactive_env(f);
+        env["PATH"] = path;
+        auto shell = std::make_unique<PtyProcess>(std::vector<std::string>{"--norc", "--noprofile", "-i"}, env, f.c,
+                                                  "/bin/bash");
+        shell->answer_cursor_queries = true;
+        shell->send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; echo READY\n");
+        EXPECT_TRUE(shell->wait_for("\nREADY")) << shell->seen;
+        return shell;
+    }
+    // Reads (and answers fzf's questions to the terminal) for a while.
+    static void settle(PtyProcess& shell, int ms) { shell.wait_for("\x01never\x01", ms); }
+    // Where the shell is and the status of the last command, asked once the
+    // shell prompts again and has set its terminal up (keys typed earlier
+    // could reach the picker, or be dropped with fzf's terminal mode).
+    bool at(PtyProcess& shell, const std::string& where, int status)
+    {
+        if (!shell.wait_for("$ ")) return false;
+        settle(shell, 100);
+        shell.send("echo \"AT:$?:$PWD:\"\n");
+        return shell.wait_for("AT:" + std::to_string(status) + ":" + where + ":");
+    }
+};
+
+TEST_F(Picking, in_fzf_enter_jumps_to_the_line_chosen_and_esc_stays)
+{
+    if (shell_output("command -v fzf").empty()) GTEST_SKIP() << "fzf is not installed";
+    auto shell = bash("/usr/bin:/bin");
+    shell->seen.clear();
+    shell->send("kazi doc\n");
+    ASSERT_TRUE(shell->wait_for("3/3")) << shell->seen;
+    settle(*shell, 300);
+    shell->send("\x1b[B");  // down to the second
+    settle(*shell, 200);
+    shell->send("\r");
+    EXPECT_TRUE(at(*shell, doc[1], 0)) << shell->seen;
+
+    shell->seen.clear();
+    shell->send("kazi doc\n");
+    ASSERT_TRUE(shell->wait_for("3/3")) << shell->seen;
+    settle(*shell, 300);
+    shell->send("\x1b");
+    settle(*shell, 300);
+    EXPECT_TRUE(at(*shell, doc[1], 130)) << shell->seen;
+
+    // What is typed narrows the lines; Ctrl-C leaves as Esc does.
+    shell->seen.clear();
+    shell->send("kazi doc\n");
+    ASSERT_TRUE(shell->wait_for("3/3")) << shell->seen;
+    settle(*shell, 300);
+    shell->send("old");
+    ASSERT_TRUE(shell->wait_for("1/3")) << shell->seen;
+    shell->send("\r");
+    EXPECT_TRUE(at(*shell, f.c + "/Old/Docs", 0)) << shell->seen;
+    shell->seen.clear();
+    shell->send("kazi doc\n");
+    ASSERT_TRUE(shell->wait_for("3/3")) << shell->seen;
+    settle(*shell, 300);
+    shell->send("\x03");
+    EXPECT_TRUE(at(*shell, f.c + "/Old/Docs", 130)) << shell->seen;
+    EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
+    shell->send("exit\n");
+    shell->finish();
+}
+
+TEST_F(Picking, without_fzf_a_numbered_menu_takes_a_number_enter_or_esc)
+{
+    auto shell = bash(f.base.path + "/nothing");  // no fzf on PATH, nor anything else
+    const std::string prompt = "KAZ: pick 1 to 3 (Enter: 1, Esc: stay): ";
+    shell->seen.clear();
+    shell->send("kazi doc\n");
+    ASSERT_TRUE(shell->wait_for(prompt)) << shell->seen;
+    EXPECT_NE(shell->seen.find("KAZ: 3 directories match 'doc':\r\n  1  " + doc[0] + "\r\n  2  " + doc[1] +
+                               "\r\n  3  " + doc[2] + "\r\n"),
+              std::string::npos)
+        << shell->seen;
+    shell->send("2\r");
+    EXPECT_TRUE(at(*shell, doc[1], 0)) << shell->seen;
+
+    struct Case {
+        const char* keys;
+        std::string where;
+        int status;
+    } cases[] = {
+        {"\r", doc[0], 0},          // Enter alone: the first, where kaz would jump
+        {"9\b3\r", doc[2], 0},      // 9 is no candidate and is not taken; Backspace has nothing to erase then
+        {"12\b\r", doc[0], 0},      // 12 is none either: 1, then Backspace... and Enter takes the first
+        {"\x1b", doc[0], 130},      // Esc stays
+        {"n", doc[0], 130},
+    };
+    for (const Case& c : cases) {
+        shell->seen.clear();
+        shell->send("kazi doc\n");
+        ASSERT_TRUE(shell->wait_for(prompt)) << shell->seen;
+        shell->send(c.keys);
+        usleep(100000);  // past the wait for the rest of an escape sequence
+        EXPECT_TRUE(at(*shell, c.where, c.status)) << c.keys << shell->seen;
+    }
+    // One candidate: no menu, the jump at once.
+    shell->seen.clear();
+    shell->send("kazi game\n");
+    EXPECT_TRUE(at(*shell, f.c + "/Games", 0)) << shell->seen;
+    EXPECT_EQ(shell->seen.find("KAZ: pick"), std::string::npos);
+    EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
+    shell->send("exit\n");
+    shell->finish();
+}
+
+TEST_F(Picking, a_candidate_that_has_gone_is_reported_and_the_shell_stays)
+{
+    auto shell = bash(f.base.path + "/nothing");
+    rmdir((f.c + "/Games").c_str());
+    shell->seen.clear();
+    shell->send("kazi game\n");
+    EXPECT_TRUE(shell->wait_for("KAZ: couldn't enter \\Games\r\n")) << shell->seen;
+    EXPECT_TRUE(at(*shell, f.c, 1)) << shell->seen;
+    shell->send("exit\n");
+    shell->finish();
+}
+
+// Tab on a real command line: the candidates' names, never the shell's file
+// names (which made "Docu" into "Documents/", a text matching inside it).
+TEST(Completion, tab_in_bash_offers_the_list_s_names_not_file_names)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"Documents/Work", "Games"});
+    make_dirs(f.base.path, {"tmp"});
+    run_kaz(f, {"-m"});
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash");
+    bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; echo READY\n");
+    ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
+    bash.send("kaz Docu\t");
+    ASSERT_TRUE(bash.wait_for("kaz Documents ")) << bash.seen;
+    EXPECT_EQ(bash.seen.find("Documents/"), std::string::npos) << bash.seen;
+    bash.send("\r");
+    bash.send("echo \"AT:$PWD\"\n");
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + "/Documents\r")) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
+{
+    if (shell_output("command -v zsh").empty()) GTEST_SKIP() << "zsh is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Documents", "Work/docs", "Old/docs"});
+    run_kaz(f, {"-m"});
+    auto env = interactive_env(f);
+    env["TERM"] = "xterm";
+    PtyProcess zsh({"-f", "-i"}, env, f.c, "/usr/bin/zsh");
+    // Loaded before compinit: the completion is registered at the next prompt.
+    zsh.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init zsh)\"; autoload -Uz compinit; compinit -u\n");
+    zsh.send("echo READY\n");
+    ASSERT_TRUE(zsh.wait_for("READY\r\n")) << zsh.seen;
+    zsh.seen.clear();
+    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("kaz Docu\t");
+    ASSERT_TRUE(zsh.wait_for("kaz Documents\x1b[1m \x1b[0m")) << zsh.seen;  // zsh's space, to be removed by a /
+    EXPECT_EQ(zsh.seen.find("Documents/"), std::string::npos) << zsh.seen;
+    zsh.send("\x15");  // the line erased
+    const std::string best = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "docs"}, f.env).out;
+    const std::string first = best.substr(0, best.find('\t'));
+    zsh.seen.clear();
+    zsh.send("kaz docs\t");
+    // The best goes on the line; the list shows every word with its path.
+    EXPECT_TRUE(zsh.wait_for("kaz " + first)) << zsh.seen;
+    EXPECT_TRUE(zsh.wait_for("/Old/docs  -- " + f.c + "/Old/docs")) << zsh.seen;
+    EXPECT_TRUE(zsh.wait_for("/Work/docs  -- " + f.c + "/Work/docs")) << zsh.seen;
+    zsh.seen.clear();
+    zsh.send("\x03");  // leaves the menu and the line
+    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("exit\n");
+    EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+}
+
+// elvish's own start-up line in its interactive shell: the functions reach
+// the shell's namespace, and Tab completes from the list.
+TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
+{
+    if (shell_output("command -v elvish").empty()) GTEST_SKIP() << "elvish is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Games/Id"});
+    make_dirs(f.home, {".config/elvish"});
+    write_file(f.home + "/.config/elvish/rc.elv", std::string("eval ('") + KAZ_SHELL_BINARY +
+                                                      "' init elvish | slurp)\n"
+                                                      "set edit:prompt = { put 'READY> ' }\n"
+                                                      "set edit:rprompt = { }\n");
+    run_kaz(f, {"-m"});
+    PtyProcess elvish({}, interactive_env(f), f.c, shell_output("command -v elvish | tr -d '\\n'"));
+    auto type = [&](const std::string& line) {
+        EXPECT_TRUE(elvish.wait_for("READY> ")) << elvish.seen;
+        elvish.seen.clear();
+        elvish.send(line);
+    };
+    type("kaz games; echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games:")) << elvish.seen;
+    type("kaz --version\r");
+    EXPECT_TRUE(elvish.wait_for("kaz " KAZ_VERSION "\r\n")) << elvish.seen;
+    // elvish keeps the words that begin like the text (its own matcher).
+    type("cd ..; kaz I\t");
+    EXPECT_TRUE(elvish.wait_for("\x1b[19Cd")) << elvish.seen;  // the rest of the name, where the cursor is
+    elvish.send("\r");
+    type("echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games/Id:")) << elvish.seen;
+    type("exit\r");
+    elvish.finish();
 }
 
 }  // namespace

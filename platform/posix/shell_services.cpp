@@ -1,4 +1,5 @@
-// kaz-shell's own services on POSIX: its own file, and the command file of a jump.
+// kaz-shell's own services on POSIX: its own file, the command file of a
+// jump, the terminal, and the picker it starts.
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -7,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
+#include <termios.h>
 
 #include "platform/internal.h"
 #include "platform/shell_services.h"
@@ -77,6 +80,166 @@ std::optional<std::string> own_program_path(const char* argv0)
         at = end + 1;
     }
     return std::nullopt;
+}
+
+// A terminal is what has terminal attributes (isatty's own test). isatty
+// itself is not named: xonsh takes a program that names isatty, tcgetattr and
+// tcsetattr for one that needs the terminal, and its $() then loses such a
+// program's output now and then, the init code of execx($(kaz-shell init
+// xonsh)) included.
+bool standard_output_is_terminal()
+{
+    struct termios mode;
+    return tcgetattr(STDOUT_FILENO, &mode) == 0;
+}
+
+bool terminal_available()
+{
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+std::optional<std::string> program_on_path(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string directories = path ? path : "";
+    std::size_t at = 0;
+    while (at <= directories.size()) {
+        std::size_t end = directories.find(':', at);
+        if (end == std::string::npos) end = directories.size();
+        const std::string folder = directories.substr(at, end - at);
+        at = end + 1;
+        // An empty entry would be the working directory: never a place to
+        // take a program from unasked.
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::string temporary_folder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+std::optional<std::string> create_private_file(const std::string& folder)
+{
+    std::string name = folder + "/kaz.XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    close(fd);
+    return name;
+}
+
+namespace {
+
+// What the picker's run changed; one picker runs at a time.
+struct sigaction saved_interrupt, saved_quit, saved_pipe;
+
+void ignore(int number, struct sigaction* saved)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, saved);
+}
+
+}  // namespace
+
+std::optional<PickerProcess> PickerProcess::start(const std::string& program, const std::vector<std::string>& arguments)
+{
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0) return std::nullopt;
+    if (pipe2(from_child, O_CLOEXEC) != 0) {
+        close(to_child[0]), close(to_child[1]);
+        return std::nullopt;
+    }
+    std::vector<std::string> strings = arguments;
+    strings.insert(strings.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Handlers fall back to their defaults across exec; nothing is ignored yet.
+        dup2(to_child[0], STDIN_FILENO);
+        dup2(from_child[1], STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);  // never exit(): that would remove this process's temporary files
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    if (pid < 0) {
+        close(to_child[1]), close(from_child[0]);
+        return std::nullopt;
+    }
+    ignore(SIGINT, &saved_interrupt);
+    ignore(SIGQUIT, &saved_quit);
+    ignore(SIGPIPE, &saved_pipe);
+    PickerProcess picker;
+    picker.pid_ = pid;
+    picker.input_ = to_child[1];
+    picker.output_ = from_child[0];
+    return picker;
+}
+
+PickerProcess::PickerProcess(PickerProcess&& other) noexcept
+    : pid_(other.pid_), input_(other.input_), output_(other.output_), feeding_(other.feeding_)
+{
+    other.pid_ = other.input_ = other.output_ = -1;
+}
+
+PickerProcess::~PickerProcess()
+{
+    if (pid_ < 0) return;
+    std::string ignored;
+    finish(&ignored);
+}
+
+bool PickerProcess::feed(std::string_view bytes)
+{
+    while (feeding_ && !bytes.empty()) {
+        const ssize_t done = write(input_, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) feeding_ = false;  // EPIPE: it has stopped reading
+        else bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return feeding_;
+}
+
+int PickerProcess::finish(std::string* answer)
+{
+    close(input_);
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(output_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        answer->append(chunk, static_cast<std::size_t>(got));
+    }
+    close(output_);
+    int status = 0;
+    pid_t done;
+    do done = waitpid(pid_, &status, 0);
+    while (done < 0 && errno == EINTR);
+    pid_ = input_ = output_ = -1;
+    restore_signals();
+    if (done < 0) return 127;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void PickerProcess::restore_signals()
+{
+    sigaction(SIGINT, &saved_interrupt, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    sigaction(SIGPIPE, &saved_pipe, nullptr);
 }
 
 const char* refusal_text(CommandFileRefusal refusal)

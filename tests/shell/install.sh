@@ -1,9 +1,11 @@
 # The installed layout: kaz-shell is the only program on PATH, the program
 # itself lies off it in libexec/kaz, and the function from the installed
-# kaz-shell finds it there.
-# Run as: sh install.sh CMAKE BUILD_DIR
+# kaz-shell finds it there; then the README's quick start, as written, in a
+# new bash: kaz-shell and man kaz work, the functions are loaded.
+# Run as: sh install.sh CMAKE BUILD_DIR README
 cmake=$1
 build=$2
+readme=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-install-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 failures=0
@@ -16,15 +18,39 @@ check() {  # check WHAT EXPECTED ACTUAL
     fi
 }
 
-"$cmake" --install "$build" --prefix "$base/prefix" > /dev/null || exit 1
-check "bin holds kaz-shell alone" kaz-shell "$(ls "$base/prefix/bin")"
-check "the program in libexec/kaz" yes "$([ -x "$base/prefix/libexec/kaz/kaz" ] && echo yes)"
-check "the man page" yes "$([ -f "$base/prefix/share/man/man1/kaz.1" ] && echo yes)"
+home=$base/home
+prefix=$home/.local
+mkdir -p "$base/c/Games" "$home" "$base/tmp"
+"$cmake" --install "$build" --prefix "$prefix" > /dev/null || exit 1
+check "bin holds kaz-shell alone" kaz-shell "$(ls "$prefix/bin")"
+check "the program in libexec/kaz" yes "$([ -x "$prefix/libexec/kaz/kaz" ] && echo yes)"
+check "the man page" yes "$([ -f "$prefix/share/man/man1/kaz.1" ] && echo yes)"
+check "the documents" "README.md performance.md usage.md" "$(ls "$prefix/share/doc/kaz" | tr '\n' ' ' | sed 's/ $//')"
 
-mkdir -p "$base/c/Games" "$base/home" "$base/tmp"
-export HOME="$base/home" KAZ_DRIVES="C=$base/c" TMPDIR="$base/tmp"
+export HOME="$home" KAZ_DRIVES="C=$base/c" TMPDIR="$base/tmp"
 cd "$base/c" || exit 1
-eval "$("$base/prefix/bin/kaz-shell" init sh)"
+eval "$("$prefix/bin/kaz-shell" init sh)"
 kaz -m > /dev/null
 kaz games;                   check "installed jump status" 0 "$?"; check "installed jump" "$base/c/Games" "$PWD"
+help=$(kaz --help)
+case $help in *"Manual:    man kaz ($prefix/share/man/man1/kaz.1)"*) where=yes ;; *) where=no ;; esac
+check "--help names the installed manual" yes "$where"
+case $help in *"Documents: $prefix/share/doc/kaz/usage.md"*) where=yes ;; *) where=no ;; esac
+check "--help names the installed documents" yes "$where"
+
+# The quick start's second line, without its exec bash, then a new bash.
+setup=$(sed -n "s/^    \(echo 'export PATH=.*\) && exec bash\$/\1/p" "$readme")
+check "the README has the line" yes "$([ -n "$setup" ] && echo yes)"
+(cd "$home" && sh -c "$setup") || check "the README's line runs" 0 "$?"
+cd "$base/c" || exit 1
+in_new_bash() {
+    env -i HOME="$home" PATH=/usr/bin:/bin TERM=dumb KAZ_DRIVES="C=$base/c" TMPDIR="$base/tmp" \
+        bash -i -c "$1" 2> /dev/null
+}
+check "new bash: kaz-shell on PATH" "$prefix/bin/kaz-shell" "$(in_new_bash 'command -v kaz-shell')"
+check "new bash: the functions" "function function" "$(in_new_bash 'type -t kaz; type -t kazi' | tr '\n' ' ' | sed 's/ $//')"
+check "new bash: a jump" "$base/c/Games" "$(in_new_bash 'kaz games; echo "$PWD"')"
+if command -v man > /dev/null; then
+    check "new bash: man kaz" "$prefix/share/man/man1/kaz.1" "$(in_new_bash 'man -w kaz')"
+fi
 [ "$failures" -eq 0 ]

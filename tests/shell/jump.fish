@@ -5,6 +5,7 @@
 set kaz_shell (realpath $argv[1])
 set base (mktemp -d /tmp/kaz-shell-test.XXXXXX); or exit 1
 mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
+         "$base/c/git-hooks" "$base/c/Work/Notes" "$base/c/Old/Notes" \
          "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
 set -x HOME "$base/home"
 set -x KAZ_DRIVES "C=$base/c:D=$base/d"
@@ -57,8 +58,38 @@ kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
 kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
 kaz zzz > /dev/null;         check_outcome "not found status" 1 $status; check "not found stays" "$base/c/a^b" "$PWD"
 kaz q.games > /dev/null;     check_outcome "unusable drive status" 1 $status
+kazi id;                     check "kazi, one candidate, status" 0 $status
+check "kazi, one candidate, jumps at once" "$base/c/Games/Id" "$PWD"
+kazi zzz > /dev/null;        check "kazi, no candidate, status" 1 $status
 check "command files removed" "" (leftovers)
 check "no variable of the function left" "" (set -n | string match -r '^kaz_(folder|file|try|name|status|dir)$' | string collect)
+
+# The functions answer --help, -h and --version themselves, without the
+# tool: "kaz -h" searched for "-h", which git-hooks holds.
+set -l kaz_version (string replace 'kaz-shell ' '' ($kaz_shell --version))
+cd "$base/c"
+set -l help (kaz --help | string collect); check "--help status" 0 $pipestatus[1]
+check "--help: the usage text" yes (string match -q '*Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]*' -- $help; and echo yes; or echo no)
+check "--help: where the manual is" yes (string match -q '*Manual:    man kaz*' -- $help; and echo yes; or echo no)
+check "-h is --help" "$help" (kaz -h | string collect)
+kaz -h > /dev/null;          check "-h stays" "$base/c" "$PWD"
+check "--version" "kaz $kaz_version" (kaz --version)
+check "kazi --help" yes (kazi --help | string match -q 'Usage:    kazi [[<drive>.]<search_string>]'; and echo yes; or echo no)
+
+# Tab completion: what fish offers for the token at the cursor.
+function offered
+    complete -C "$argv" | string replace -r '\t.*' '' | string join ' '
+end
+check "complete a last name" "Games" (offered kaz gam)
+check "complete another drive" "d.Work" (offered kaz d.wo)
+check "complete a name with a blank" "My Docs" (offered kaz doc)
+check "complete an escaped blank" "My Docs" (offered 'kaz my\\ d')
+check "complete shows the path" "My Docs	$base/c/My Docs" (complete -C 'kaz doc')
+check "complete repeated last names as paths" "/Old/Notes /Work/Notes" (offered kaz note | string split ' ' | sort | string join ' ')
+check "complete a dash: the switches" "-m -y --help --version" (offered kaz -)
+check "complete a dash for kazi" "--help --version" (offered kazi -)
+check "complete nothing for a move up" "" (offered kaz ..)
+check "complete no file names" "" (offered kaz zzz)
 
 # One process a jump: no command of the system is needed.
 cd "$base/c"
@@ -109,15 +140,17 @@ $kaz_shell init fish | source
 # them past functions) or are refused with a word; none makes it call itself.
 $kaz_shell init fish --cmd jump | source
 jump games;                  check "--cmd jump" "$base/c/Games" "$PWD"
-for name in builtin command set test read return begin end if printf cd true contains kaz-shell
-    set -l code ($kaz_shell init fish --cmd $name 2>&1 | string collect); set -l st $pipestatus[1]
-    if test $st -eq 2
-        check "--cmd $name: refused with a word" yes (string match -q "kaz-shell: --cmd '$name' cannot name the fish function*" -- $code; and echo yes; or echo no)
-    else
-        set -l outcome (cd "$base/c"; and timeout 10 fish -c "$code
-            $name games; set s1 \$status; set TMPDIR $base/none; $name games 2>/dev/null; echo \"\$s1:\$status:\$PWD\"" 2>&1 | string collect)
-        check "--cmd $name: works" "0:1:$base/c/Games" "$outcome"
-        contains $name builtin command set test read return begin end if; and check "--cmd $name: refused" refused accepted
+for option in --cmd --pick-cmd
+    for name in builtin command set test read return begin end if printf cd true contains switch kaz-shell
+        set -l code ($kaz_shell init fish $option $name 2>&1 | string collect); set -l st $pipestatus[1]
+        if test $st -eq 2
+            check "$option $name: refused with a word" yes (string match -q "kaz-shell: $option '$name' cannot name the fish function*" -- $code; and echo yes; or echo no)
+        else
+            set -l outcome (cd "$base/c"; and timeout 10 fish -c "$code
+                $name games; set s1 \$status; set TMPDIR $base/none; $name games 2>/dev/null; echo \"\$s1:\$status:\$PWD\"" 2>&1 | string collect)
+            check "$option $name: works" "0:1:$base/c/Games" "$outcome"
+            contains $name builtin command set test read return begin end if switch; and check "$option $name: refused" refused accepted
+        end
     end
 end
 

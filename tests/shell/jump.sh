@@ -5,11 +5,13 @@
 # Builds its own drive map and home in a temporary folder; never touches the
 # real home directory.
 kaz_shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 shell_name=${2:-sh}
 shell_binary=${3:-sh}
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-shell-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
+         "$base/c/git-hooks" "$base/c/Work/Notes" "$base/c/Old/Notes" \
          "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
 export HOME="$base/home" KAZ_DRIVES="C=$base/c:D=$base/d" TMPDIR="$base/tmp"
 results=$base/results
@@ -56,6 +58,11 @@ core_checks() {  # core_checks MODE NOCLOBBER
     check_outcome "$1: not found status" 1 "$st";           check "$1: not found stays" "$base/d" "$PWD"
     st=0; kaz q.games > /dev/null || st=$?
     check_outcome "$1: unusable drive status" 1 "$st";      check "$1: unusable drive stays" "$base/d" "$PWD"
+    kaz --help > /dev/null;  check "$1: --help status" 0 "$?";  check "$1: --help stays" "$base/d" "$PWD"
+    kazi id;                 check "$1: kazi, one candidate, status" 0 "$?"
+    check "$1: kazi, one candidate, jumps at once" "$base/d/Games/Id" "$PWD"
+    st=0; kazi zzz > /dev/null || st=$?
+    check "$1: kazi, no candidate, status" 1 "$st";          check "$1: kazi, no candidate, stays" "$base/d/Games/Id" "$PWD"
     check "$1: noclobber as it was" "$2" "$(clobber_state)"
     check "$1: command files removed" "" "$(leftovers)"
     echo "complete $1" >> "$results"
@@ -82,6 +89,28 @@ kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
 kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
 kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
 kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
+
+# A wrong use of kazi is refused, and its command file goes all the same.
+message=$(kazi a b 2>&1);    check "kazi, two texts: status" 2 "$?"
+check "kazi, two texts: message" "kaz-shell: pick takes one search argument" "$message"
+message=$(kazi -m 2>&1);     check "kazi, a switch: status" 2 "$?"
+check "kazi: command files removed" "" "$(leftovers)"
+
+# The functions answer --help, -h and --version themselves, without the
+# tool: "kaz -h" searched for "-h", which git-hooks holds.
+version=$("$kaz_shell" --version); version=${version#kaz-shell }
+cd "$base/c"
+help=$(kaz --help);          check "--help status" 0 "$?"
+check "--help: the usage text" yes "$(contains 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' "$help")"
+check "--help: where the manual is" yes "$(contains 'Manual:    man kaz' "$help")"
+check "-h is --help" "$help" "$(kaz -h)"
+kaz -h > /dev/null;          check "-h stays" "$base/c" "$PWD"
+check "--version" "kaz $version" "$(kaz --version)"
+check "kazi --help" yes "$(contains 'Usage:    kazi [[<drive>.]<search_string>]' "$(kazi --help)")"
+check "kazi --version" "kaz $version" "$(kazi --version)"
+
+# Tab completion (bash; zsh's is seen through a terminal by shell_test).
+if [ "$shell_name" = bash ]; then . "$here/complete.bash" || check "complete.bash" read unread; fi
 
 # One process a jump: no command of the system is needed.
 saved_path=$PATH; PATH=$base/empty
@@ -131,24 +160,32 @@ eval "$("$kaz_shell" init "$shell_name")"
 
 # Other function names. Names the function relies on either work (it reaches
 # them past functions) or are refused with a word; none makes it call itself.
-eval "$("$kaz_shell" init "$shell_name" --cmd jump)"
+eval "$("$kaz_shell" init "$shell_name" --cmd jump --pick-cmd pickone)"
 jump games;                  check "--cmd jump" "$base/c/Games" "$PWD"
-for name in command set return exec eval unset break if builtin printf read cd test local true emulate kaz-shell; do
-    case $name in
-    command|set|return|exec|eval|unset|break|if) must_refuse=yes ;;
-    builtin) must_refuse=$([ "$shell_name" = sh ] && echo no || echo yes) ;;
-    *) must_refuse=no ;;
-    esac
-    code=$("$kaz_shell" init "$shell_name" --cmd "$name" 2>&1); st=$?
-    if [ "$st" = 2 ]; then
-        outcome=$(contains "kaz-shell: --cmd '$name' cannot name the $shell_name function" "$code")
-        check "--cmd $name: refused with a word" yes "$outcome"
-    else
-        outcome=$(cd "$base/c" && timeout 10 "$shell_binary" -c "eval \"\$1\"; $name games; s1=\$?; TMPDIR=$base/none; $name games 2>/dev/null; echo \"\$s1:\$?:\$PWD\"" sh "$code" 2>&1)
-        check "--cmd $name: works" "0:1:$base/c/Games" "$outcome"
-        [ "$must_refuse" = yes ] && check "--cmd $name: refused" refused accepted
-    fi
+pickone id;                  check "--pick-cmd pickone" "$base/c/Games/Id" "$PWD"
+cd "$base/c"
+# The picking function goes the same way: with one candidate ("games") it
+# jumps at once.
+for option in --cmd --pick-cmd; do
+    for name in command set return exec eval unset break if builtin printf read cd test local true emulate kaz-shell __kaz_x; do
+        case $name in
+        command|set|return|exec|eval|unset|break|if|__kaz_x) must_refuse=yes ;;
+        builtin) must_refuse=$([ "$shell_name" = sh ] && echo no || echo yes) ;;
+        *) must_refuse=no ;;
+        esac
+        code=$("$kaz_shell" init "$shell_name" "$option" "$name" 2>&1); st=$?
+        if [ "$st" = 2 ]; then
+            outcome=$(contains "kaz-shell: $option '$name' cannot name the $shell_name function" "$code")
+            check "$option $name: refused with a word" yes "$outcome"
+        else
+            outcome=$(cd "$base/c" && timeout 10 "$shell_binary" -c "eval \"\$1\"; $name games; s1=\$?; TMPDIR=$base/none; $name games 2>/dev/null; echo \"\$s1:\$?:\$PWD\"" sh "$code" 2>&1)
+            check "$option $name: works" "0:1:$base/c/Games" "$outcome"
+            [ "$must_refuse" = yes ] && check "$option $name: refused" refused accepted
+        fi
+    done
 done
+message=$("$kaz_shell" init "$shell_name" --cmd kz --pick-cmd kz 2>&1); st=$?
+check "one name for both: refused" "2:kaz-shell: --cmd and --pick-cmd name the same function 'kz'; choose two names" "$st:$message"
 
 # A directory line longer than a read buffer: 18 names of 125 % each, 2,268
 # characters, which the list writes as a quoted line of 4,524.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# kaz-shell list against the search bar: over the same list of LINES lines,
+# in one run, grep -i -F printing the matching lines (the same work as a
+# listing), kaz-shell list and cat (the reading limit), for a text that
+# matches late and once (with the whole kaz search of it beside: the bar),
+# a common text, a wildcard and the empty text of "c." (every line a
+# candidate), with the peak memory of each. (The search itself is timed for
+# the late text alone: for the others its choice names no directory of the
+# generated list, and it would compile the list anew.)
+#   bench/list.sh [LINES] [RUNS]     (default 1000000 lines, 11 runs)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD:-$here/../build}
+count=${1:-1000000}
+runs=${2:-11}
+work=${BENCH_DIR:-/tmp/kaz-bench}/list-$count
+mkdir -p "$work/root"
+[ -f "$work/root/dir.lst" ] || python3 "$here/generate.py" list "$work/root/dir.lst" "$count" 2
+list=$work/root/dir.lst
+# A text that matches only near the end of the list: the last name of a line late in it.
+target=$(tail -n 3 "$list" | head -n 1 | tr -d '\r')
+late=$(printf '%s' "$target" | sed 's/.*\\//' | tr 'a-z' 'A-Z')
+mkdir -p "$work/root$(printf '%s' "$target" | tr '\\' '/')"
+printf 'start\r\n' > "$work/cmd"
+export KAZ_DRIVES="C=$work/root" HOME="$work"
+cd "$work/root"
+
+# The listing's first line must be the search's choice, or the figures compare nothing.
+"$build/kaz" "$work/cmd" "$late" > /dev/null || true
+chosen=$(tail -n 1 "$work/cmd" | tr -d '\r')
+first=$("$build/kaz-shell" list --drive-form --limit 1 "$late")
+case "$chosen" in
+  "@CD ${first#C:}"|"@CD \"${first#C:}\"") ;;
+  *) echo "the search chose '$chosen', the list '$first'" >&2; exit 1 ;;
+esac
+
+for text in "$late" Documents "games.2020" ""; do
+  echo "text '$text': $("$build/kaz-shell" list "c.$text" | wc -l) candidates"
+  # A wildcard text's pieces in order, for grep: games.*2020.
+  if [ "${text#*.}" != "$text" ]; then
+    args=("$runs" "grep=grep -i -e '${text//./.*}' '$list' > '$work/grep.out'")
+  else
+    args=("$runs" "grep=grep -i -F -e '$text' '$list' > '$work/grep.out'")
+  fi
+  [ "$text" = "$late" ] && args+=("kaz=$build/kaz '$work/cmd' 'c.$text' > '$work/kaz.out'")
+  args+=("list=$build/kaz-shell list 'c.$text' > '$work/list.out'"
+         "cat=cat '$list' > '$work/cat.out'")
+  python3 "$here/measure.py" "${args[@]}"
+done

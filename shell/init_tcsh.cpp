@@ -1,0 +1,48 @@
+// The tcsh (and csh) aliases. tcsh can neither keep a file open across a
+// command nor read a line without starting a process, so its aliases do not
+// hand kaz-shell a command file: they pass "-", kaz-shell makes a private
+// one of its own, writes its messages (and the question) to standard error
+// and the directory to standard output, and the alias takes that line from
+// a command substitution. That substitution is the one process of a jump.
+//
+// eval "`kaz-shell init tcsh`" joins the lines into one, so every command
+// ends with a semicolon and each alias is a single line of single-line ifs.
+// The arguments reach kaz-shell as words (:q), never as text tcsh parses
+// again; the path of kaz-shell is kept in a variable, so that the alias
+// itself holds nothing but the fixed text below and the function's name.
+// ""cd reaches the builtin past an alias named cd. The help comes from
+// kaz-shell function-help (tcsh has no printf, and its echo reads
+// backslashes by a setting of the user's); a kaz-shell that has gone is
+// reported by tcsh itself ("Command not found").
+#include <string>
+
+#include "shell/init.h"
+
+namespace {
+
+constexpr const char* alias_template =
+    "alias {NAME} '"
+    "set __kaz_args = (\\!*:q) ; set __kaz_first = ($__kaz_args:q \"\") ; set __kaz_dir = \"\" ; "
+    "set __kaz_status = 0 ; set __kaz_mode = {SUB} ; "
+    "if (\"$__kaz_first[1]\" == \"-h\" || \"$__kaz_first[1]\" == \"--help\") set __kaz_mode = help ; "
+    "if (\"$__kaz_first[1]\" == \"--version\") set __kaz_mode = version ; "
+    "if ($__kaz_mode != {SUB}) $__kaz_shell:q function-help $__kaz_mode {SUB} {NAME} ; "
+    "if ($__kaz_mode == {SUB}) set __kaz_dir = \"`$__kaz_shell:q {SUB} - $__kaz_args:q`\" ; "
+    "if ($__kaz_mode == {SUB}) set __kaz_status = $status ; "
+    "if (\"$__kaz_dir\" != \"\" && ! -d \"$__kaz_dir\") set __kaz_status = 1 ; "
+    "if (\"$__kaz_dir\" != \"\" && -d \"$__kaz_dir\") \"\"cd \"$__kaz_dir\" ; "
+    "unset __kaz_args __kaz_first __kaz_dir __kaz_mode ; set status = $__kaz_status"
+    "' ;\n";
+
+}  // namespace
+
+std::string tcsh_init(const InitFacts& facts)
+{
+    const std::string kaz_shell = csh_quoted(facts.kaz_shell);
+    if (kaz_shell.empty()) return {};
+    std::string code = "set __kaz_shell = " + kaz_shell + " ;\n";
+    for (bool pick : {false, true})
+        code += filled(alias_template, {{"{NAME}", pick ? facts.pick_name : facts.jump_name},
+                                        {"{SUB}", pick ? "pick" : "jump"}});
+    return code;
+}

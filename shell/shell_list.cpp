@@ -1,0 +1,257 @@
+// kaz-shell list: the candidates of a search argument, one a line, best
+// first, read from the list alone (it never compiles and never asks). The
+// same reading serves the shells' completion (--complete).
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/console.h"
+#include "platform/limits.h"
+#include "platform/shell_services.h"
+#include "search/argument.h"
+#include "search/search_command.h"
+#include "search/list_scan.h"
+#include "shell/shell.h"
+
+namespace {
+
+std::string as_host(std::string_view line)
+{
+    std::string path(line);
+    for (char& c : path)
+        if (c == '\\') c = host_separator;
+    return path;
+}
+
+struct ListOptions {
+    bool drive_form = false;  // D:\A\B instead of the host path
+    bool show_drive = false;  // each line begins with the searched drive, "D:" and a tab
+    bool complete = false;    // completion words instead of paths
+    std::size_t limit = 0;    // at most this many candidates; 0 for all
+    std::string_view argument;
+};
+
+int usage_error(const char* why)
+{
+    std::fprintf(stderr, "kaz-shell: %s\n%s", why, list_usage);
+    return 2;
+}
+
+bool parse_limit(std::string_view text, std::size_t* limit)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *limit);
+    return error == std::errc() && end == text.data() + text.size() && *limit > 0;
+}
+
+// Options first (each begins with --, "--" ends them), then exactly one argument.
+std::optional<ListOptions> parse_list_options(int argc, char** argv, const char** why)
+{
+    ListOptions options;
+    bool have_argument = false;
+    bool options_ended = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (!options_ended && word.starts_with("--")) {
+            if (word == "--") options_ended = true;
+            else if (word == "--drive-form") options.drive_form = true;
+            else if (word == "--show-drive") options.show_drive = true;
+            else if (word == "--complete") options.complete = true;
+            else if (word == "--limit" && i + 1 < argc && parse_limit(argv[i + 1], &options.limit)) ++i;
+            else return *why = "unknown option or bad --limit", std::nullopt;
+            continue;
+        }
+        if (have_argument) return *why = "list takes one search argument", std::nullopt;
+        options.argument = word;
+        have_argument = true;
+    }
+    if (!have_argument) return *why = "list needs a search argument", std::nullopt;
+    return options;
+}
+
+// Writes the lines through one large buffer: a big list can be millions of them.
+class Lines {
+public:
+    explicit Lines(bool to_terminal) : to_terminal_(to_terminal) { buffer_.reserve(flush_at + kaz_path_size * 2); }
+    ~Lines() { flush(); }
+    void add(std::string_view text)
+    {
+        if (to_terminal_) buffer_ += shown(text);
+        else buffer_ += text;
+    }
+    // The host path of a list line below a root ("\A\B" under "/r" is
+    // "/r/A/B"), made in place: a listing can be a million of them.
+    void add_host_path(std::string_view root, std::string_view line)
+    {
+        if (to_terminal_) return add(std::string(root) + as_host(line));
+        buffer_ += root;
+        const std::size_t at = buffer_.size();
+        buffer_ += line;
+        for (std::size_t i = at; i < buffer_.size(); ++i)
+            if (buffer_[i] == '\\') buffer_[i] = host_separator;
+    }
+    void end_line()
+    {
+        buffer_ += '\n';
+        if (buffer_.size() >= flush_at) flush();
+    }
+    bool flush()
+    {
+        const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) == buffer_.size();
+        buffer_.clear();
+        return written && std::fflush(stdout) == 0;
+    }
+
+private:
+    static constexpr std::size_t flush_at = 64 * 1024;
+    bool to_terminal_;
+    std::string buffer_;
+};
+
+// Where the candidates come from: the drive, its letter and the list.
+struct Searched {
+    int drive = 0;
+    char letter = 0;
+    std::string list;
+};
+
+std::optional<Searched> searched_list(const DriveMap& drives, const SearchTarget& target)
+{
+    const std::optional<std::string> list = list_host_path(drives, target);
+    const int drive = target.drive ? drive_number(target.drive) : drives.current();
+    if (!list || !drives.is_mapped(drive)) {
+        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n",
+                     shown(std::string(1, upper_letter(target.drive))).c_str());
+        return std::nullopt;
+    }
+    return Searched{drive, static_cast<char>('A' + drive - 1), *list};
+}
+
+std::string last_name(std::string_view path) { return std::string(path.substr(path.rfind('\\') + 1)); }
+
+std::string folded(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(fold_case(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A last name that typed alone would search for something else: a period
+// makes a wildcard text (or names a drive), a leading dash a switch.
+bool name_needs_its_path(std::string_view name)
+{
+    return name.find('.') != std::string_view::npos || name.starts_with('-');
+}
+
+struct Completion {
+    std::string word;
+    std::string path;  // the candidate it stands for, in the list's form
+};
+
+// The completion words for the candidates: each one's last name, or its
+// whole path ("/A/B", the anchored form) where last names repeat, where the
+// name alone would mean something else, or where the text itself was a
+// path; each after the drive prefix as typed. A word given once is not
+// given again.
+std::vector<Completion> completion_words(const std::vector<std::string>& paths, std::string_view prefix,
+                                         const PreparedSearch& search)
+{
+    std::unordered_map<std::string, int> seen;
+    for (const std::string& path : paths) ++seen[folded(last_name(path))];
+    const bool paths_only = search.anchored || search.spans_names;
+    std::vector<Completion> words;
+    std::unordered_set<std::string> given;
+    for (const std::string& path : paths) {
+        const std::string name = last_name(path);
+        std::string word(prefix);
+        if (paths_only || seen[folded(name)] > 1 || name_needs_its_path(name)) {
+            for (char c : path) word += c == '\\' ? '/' : c;
+        } else {
+            word += name;
+        }
+        if (given.insert(word).second) words.push_back({std::move(word), path});
+    }
+    return words;
+}
+
+void missing_list_message(const std::string& list)
+{
+    std::fprintf(stderr, "kaz-shell: couldn't read directory list '%s' (kaz -m compiles it)\n", shown(list).c_str());
+}
+
+// Each word, a tab and the host path it stands for (the shells that show a
+// description show the path).
+int print_completions(const ListOptions& options, const DriveMap& drives, const Searched& where,
+                      const SearchTarget& target, const PreparedSearch& search, Lines& out)
+{
+    std::vector<std::string> paths;
+    const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
+        paths.emplace_back(line);
+        return options.limit == 0 || paths.size() < options.limit;
+    });
+    if (read == CandidateScan::missing) return missing_list_message(where.list), 1;
+    const std::string_view prefix = options.argument.substr(0, options.argument.size() - target.text.size());
+    const std::vector<Completion> words = completion_words(paths, prefix, search);
+    for (const Completion& completion : words) {
+        out.add(completion.word);
+        out.add("\t");
+        out.add(drives.host_path(where.drive, completion.path));
+        out.end_line();
+    }
+    return words.empty() ? 1 : 0;
+}
+
+int print_paths(const ListOptions& options, const DriveMap& drives, const Searched& where,
+                const PreparedSearch& search, Lines& out)
+{
+    std::size_t count = 0;
+    const std::string letter = std::string(1, where.letter) + ":";
+    const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
+        if (options.show_drive) out.add(letter + "\t");
+        if (options.drive_form) {
+            out.add(letter);
+            out.add(line);
+        } else {
+            out.add_host_path(drives.root(where.drive), line);
+        }
+        out.end_line();
+        ++count;
+        return options.limit == 0 || count < options.limit;
+    });
+    if (read == CandidateScan::missing) return missing_list_message(where.list), 1;
+    return count == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+const char* const list_usage =
+    "usage: kaz-shell list [--drive-form] [--show-drive] [--limit N] [--complete] [--] [DRIVE.]TEXT\n";
+
+int run_list(int argc, char** argv)
+{
+    const char* why = nullptr;
+    const std::optional<ListOptions> options = parse_list_options(argc, argv, &why);
+    if (!options) return usage_error(why);
+    if (classify_argument(options->argument) != ArgumentKind::search)
+        return usage_error("that argument is a switch or a move up for kaz, not a search");
+    const SearchTarget target = parse_search_argument(options->argument);
+    if (target.text.size() >= kaz_path_size) return usage_error("search text is too long");
+
+    const std::optional<DriveMap> drives = drive_map_or_say_why();
+    if (!drives) return 1;
+    const std::optional<Searched> where = searched_list(*drives, target);
+    if (!where) return 1;
+    const PreparedSearch search = prepare_search(target.text);
+    Lines out(standard_output_is_terminal());
+
+    const int status = options->complete ? print_completions(*options, *drives, *where, target, search, out)
+                                         : print_paths(*options, *drives, *where, search, out);
+    if (!out.flush()) {
+        std::fputs("kaz-shell: couldn't write the candidates\n", stderr);
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,252 @@
+// kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]: the candidates of one search
+// argument, shown in fzf when it is on PATH and else as a numbered menu on
+// the terminal; the directory picked is proved and its lines appended to
+// the command file exactly as a search that chose it would append them, so
+// the jump itself goes the way of every other (within_jump_file). With one
+// candidate there is nothing to pick: it is taken at once.
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdfile/cmdfile.h"
+#include "driver/driver.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/limits.h"
+#include "platform/shell_services.h"
+#include "search/argument.h"
+#include "search/search_command.h"
+#include "search/list_scan.h"
+#include "shell/shell.h"
+
+namespace {
+
+// A menu longer than a screen or two is no help: a longer text is.
+constexpr std::size_t menu_limit = 99;
+
+// The candidates seen so far, in rank order, in one block of text.
+class CandidateStore {
+public:
+    void add(std::string_view line)
+    {
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+// The search the candidates come from.
+struct Source {
+    DriveMap drives;
+    SearchTarget target;
+    int drive = 0;
+    std::string list;
+};
+
+struct Choice {
+    enum class Kind { chosen, left, nothing } kind = Kind::nothing;
+    std::size_t index = 0;
+};
+
+constexpr int left_status = 130;  // Esc or Ctrl-C in the picker, as fzf ends then
+
+JumpWork ended_with(Console& console, const std::string& message, int status = 1)
+{
+    console.write(message);
+    JumpWork work;
+    work.status = status;
+    return work;
+}
+
+std::string host_path_of(const Source& source, std::string_view line)
+{
+    return source.drives.host_path(source.drive, line);
+}
+
+// ---- fzf --------------------------------------------------------------------
+
+// fzf is handed "INDEX<tab>PATH" and shows the path alone: the answer names
+// the candidate by its index, whatever fzf makes of the path's characters.
+std::string fzf_line(const Source& source, std::size_t index, std::string_view line)
+{
+    return std::to_string(index) + "\t" + shown(host_path_of(source, line)) + "\n";
+}
+
+const std::vector<std::string> fzf_arguments = {
+    "--no-sort",        "--tiebreak=index", "--layout=reverse",     "--height=40%",
+    "--info=inline",    "--delimiter=\t",   "--with-nth=2..",       "--no-multi",
+    "--bind=ctrl-z:ignore",
+};
+
+Choice fzf_answer(PickerProcess& fzf, const CandidateStore& store, Console& console)
+{
+    std::string answer;
+    const int status = fzf.finish(&answer);
+    if (status == 0) {
+        std::size_t index = 0;
+        std::size_t digits = 0;
+        while (digits < answer.size() && std::isdigit(static_cast<unsigned char>(answer[digits])))
+            index = index * 10 + static_cast<std::size_t>(answer[digits++] - '0');
+        if (digits > 0 && index < store.size()) return {Choice::Kind::chosen, index};
+    }
+    if (status == left_status) return {Choice::Kind::left};
+    if (status == 1) return console.write("KAZ: nothing picked\n"), Choice{};
+    console.write(formatted("KAZ: fzf ended with status %d; nothing picked\n", status));
+    return {};
+}
+
+// ---- The numbered menu ------------------------------------------------------
+
+std::size_t number_of(const std::string& digits) { return digits.empty() ? 0 : std::stoul(digits); }
+
+Choice read_menu_choice(KeyReader& keys, std::size_t count, Console& console)
+{
+    std::string typed;
+    for (;;) {
+        const KeyPress key = keys.read_key();
+        if (key.kind == KeyPress::Kind::interrupted) return console.write("\n"), Choice{Choice::Kind::left};
+        const int c = key.code;
+        if (c == '\r' || c == '\n') {
+            console.write("\n");
+            return {Choice::Kind::chosen, typed.empty() ? 0 : number_of(typed) - 1};
+        }
+        // Esc (and the keys that send sequences), and no, as at the question.
+        if (c == 0x1B || c == 'n' || c == 'N' || c == 'q' || c == 'Q') return console.write("\n"), Choice{Choice::Kind::left};
+        if ((c == 0x7F || c == '\b') && !typed.empty()) {
+            typed.pop_back();
+            console.write("\b \b");
+        } else if (c >= '0' && c <= '9' && typed.size() < 3) {
+            const std::string longer = typed + static_cast<char>(c);
+            if (number_of(longer) >= 1 && number_of(longer) <= count) {
+                typed = longer;
+                console.write(std::string(1, static_cast<char>(c)));
+            }
+        }
+    }
+}
+
+Choice pick_in_menu(const Source& source, const CandidateStore& store, bool more, std::string_view argument,
+                    Console& console)
+{
+    const std::size_t count = store.size();
+    if (!terminal_available()) {
+        console.write(formatted("KAZ: %zu%s directories match '%s'; picking one needs a terminal\n", count,
+                                more ? " or more" : "", shown(argument).c_str()));
+        return {};
+    }
+    // Keys typed before the menu is shown pick nothing, as at the question.
+    TerminalKeys keys;
+    keys.discard_waiting_keys();
+    console.write(more ? formatted("KAZ: more than %zu directories match '%s'; the first %zu:\n", count,
+                                   shown(argument).c_str(), count)
+                       : formatted("KAZ: %zu directories match '%s':\n", count, shown(argument).c_str()));
+    for (std::size_t i = 0; i < count; ++i)
+        console.write(formatted("%3zu  %s\n", i + 1, shown(host_path_of(source, store[i])).c_str()));
+    console.write(formatted("KAZ: pick 1 to %zu (Enter: 1, Esc: stay): ", count));
+    return read_menu_choice(keys, count, console);
+}
+
+// ---- The jump ---------------------------------------------------------------
+
+// The jump a search makes once it has chosen, with the same proof that the
+// directory exists and the same lines.
+JumpWork jump_to(const std::string& path, Source& source, std::string_view chosen, Console& console)
+{
+    TerminalKeys keys;
+    Session session{console, keys, source.drives, CommandFile{path}};
+    SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
+    if (step.kind == SearchStep::Kind::stale) return ended_with(console, "KAZ: couldn't enter " + shown(chosen) + "\n");
+    if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
+    return {};
+}
+
+std::optional<Source> source_of(std::string_view argument, Console& console)
+{
+    std::variant<DriveMap, std::string> loaded = load_drive_map();
+    if (auto* bad = std::get_if<std::string>(&loaded)) {
+        console.write(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str()));
+        return std::nullopt;
+    }
+    Source source;
+    source.drives = std::move(std::get<DriveMap>(loaded));
+    source.target = parse_search_argument(argument);
+    if (source.target.text.size() >= kaz_path_size) {
+        console.write("KAZ: search text is too long\n");
+        return std::nullopt;
+    }
+    const std::optional<std::string> list = list_host_path(source.drives, source.target);
+    source.drive = source.target.drive ? drive_number(source.target.drive) : source.drives.current();
+    if (!list || !source.drives.is_mapped(source.drive)) {
+        console.write(formatted("KAZ: invalid drive specification (%c:)\n", upper_letter(source.target.drive)));
+        return std::nullopt;
+    }
+    source.list = *list;
+    return source;
+}
+
+JumpWork pick_step(const std::string& path, Console& console, std::string_view argument)
+{
+    std::optional<Source> source = source_of(argument, console);
+    if (!source) return ended_with(console, "");
+    const PreparedSearch search = prepare_search(source->target.text);
+
+    // The first two candidates decide: none, one (taken at once), or a
+    // pick; fzf then gets them as they are found.
+    const std::optional<std::string> fzf_program = program_on_path("fzf");
+    std::optional<PickerProcess> fzf;
+    CandidateStore store;
+    bool more = false;
+    const CandidateScan read = for_each_candidate(source->list, search, [&](std::string_view line) {
+        if (!fzf_program && store.size() == menu_limit) return more = true, false;
+        store.add(line);
+        if (fzf_program && store.size() == 2) {
+            if (std::optional<PickerProcess> started = PickerProcess::start(*fzf_program, fzf_arguments))
+                fzf.emplace(std::move(*started));
+            if (!fzf) return more = true, false;
+            return fzf->feed(fzf_line(*source, 0, store[0])) && fzf->feed(fzf_line(*source, 1, line));
+        }
+        return !fzf || fzf->feed(fzf_line(*source, store.size() - 1, line));
+    });
+    if (read == CandidateScan::missing)
+        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", shown(source->list).c_str()));
+    if (store.size() == 0) return ended_with(console, "KAZ: couldn't find '" + shown(argument) + "'\n");
+    if (fzf_program && store.size() >= 2 && !fzf) console.write("KAZ: couldn't start fzf\n");
+
+    Choice choice{Choice::Kind::chosen, 0};
+    if (store.size() > 1)
+        choice = fzf ? fzf_answer(*fzf, store, console) : pick_in_menu(*source, store, more, argument, console);
+    if (choice.kind == Choice::Kind::left) return ended_with(console, "", left_status);
+    if (choice.kind == Choice::Kind::nothing) return ended_with(console, "");
+    return jump_to(path, *source, store[choice.index], console);
+}
+
+}  // namespace
+
+int run_pick(const char* command_file, int argc, char** argv)
+{
+    // Checked inside the command file's steps, so that the file is removed
+    // whatever the arguments.
+    return within_jump_file(command_file, [argc, argv](const std::string& path, Console& console) {
+        const std::string_view argument = argc >= 1 ? argv[0] : "";
+        JumpWork refused;
+        refused.status = 2;
+        if (argc > 1) return std::fputs("kaz-shell: pick takes one search argument\n", stderr), refused;
+        if (!argument.empty() && classify_argument(argument) != ArgumentKind::search) {
+            std::fprintf(stderr, "kaz-shell: '%s' is a switch or a move up for kaz, not a search to pick from\n",
+                         shown(argument).c_str());
+            return refused;
+        }
+        return pick_step(path, console, argument);
+    });
+}

@@ -1,0 +1,132 @@
+# End-to-end test of the aliases in tcsh (and csh).
+# Run as: tcsh -f jump.tcsh KAZ_SHELL INIT_NAME SHELL
+#   INIT_NAME is what kaz-shell init is asked for (tcsh or csh), SHELL the
+#   shell that runs this script, started again for the --cmd cases.
+# Builds its own drive map and home in a temporary folder; never touches the
+# real home directory.
+set kaz_shell = "`realpath $1:q`"
+set init_name = $2
+set shell_binary = $3
+set base = "`mktemp -d /tmp/kaz-shell-test.XXXXXX`"
+mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/"'cost$5' "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" \
+         "$base/c/100%" "$base/c/a^b" "$base/c/b{1,2}" "$base/c/git-hooks" \
+         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
+setenv HOME "$base/home"
+setenv KAZ_DRIVES "C=$base/c:D=$base/d"
+setenv TMPDIR "$base/tmp"
+set results = "$base/results"
+touch "$results"
+
+# check WHAT EXPECTED ACTUAL, as a program: its arguments arrive as words.
+printf '%s\n' '#\!/bin/sh' 'if [ "$2" = "$3" ]; then echo "ok   $1"; echo ok >> "$4"; else echo "FAIL $1: expected [$2], got [$3]"; echo FAIL >> "$4"; fi' > "$base/check"
+chmod +x "$base/check"
+alias check "$base/check"' \!:1 \!:2 \!:3 "$results"'
+
+eval "`$kaz_shell:q init $init_name`"
+cd "$base/c"
+kaz -m;                   check "-m status" 0 "$status"
+check "-m stays" "$base/c" "$cwd"
+kaz games;                check "games status" 0 "$status"
+check "games" "$base/c/Games" "$cwd"
+kaz d.games;              check "d.games status" 0 "$status"
+check "d.games" "$base/d/Games" "$cwd"
+kaz ..;                   check ".. status" 0 "$status"
+check ".." "$base/d" "$cwd"
+kaz zzz;                  check "not found status" 1 "$status"
+check "not found stays" "$base/d" "$cwd"
+kaz q.games;              check "unusable drive status" 1 "$status"
+kazi id;                  check "kazi, one candidate, status" 0 "$status"
+check "kazi, one candidate, jumps at once" "$base/d/Games/Id" "$cwd"
+kazi zzz;                 check "kazi, no candidate, status" 1 "$status"
+check "command files removed" x "x`ls -A $base/tmp`"
+check "no variable of the alias left" "__kaz_shell __kaz_status " "`set | sed -n 's/^\(__kaz_[a-z_]*\).*/\1/p' | tr '\n' ' '`"
+
+cd "$base/c"
+kaz docs;                 check "blank" "$base/c/My Docs" "$cwd"
+kaz 'cost$';              check "dollar" "$base/c/"'cost$5' "$cwd"
+kaz dash;                 check "leading dash" "$base/c/-dash" "$cwd"
+kaz "quo'te";             check "quote" "$base/c/quo'te" "$cwd"
+kaz 'r&d';                check "ampersand" "$base/c/R&D" "$cwd"
+kaz 100%;                 check "percent" "$base/c/100%" "$cwd"
+kaz 'a^b';                check "caret" "$base/c/a^b" "$cwd"
+kaz '{1,2}';              check "braces" "$base/c/b{1,2}" "$cwd"
+kaz '`touch pwned`';      check "backquotes are a text" 1 "$status"
+check "backquotes ran nothing" no "`test -e $base/c/pwned && echo yes || echo no`"
+
+# --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
+set kaz_version = "`$kaz_shell:q --version | sed 's/^kaz-shell //'`"
+cd "$base/c"
+# An alias's output is redirected as a whole only in a subshell.
+(kaz --help) > "$base/help"; check "--help status" 0 "$status"
+check "--help: the usage text" 1 "`grep -c -F 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' $base/help`"
+check "--help: where the manual is" 1 "`grep -c -F 'Manual:    man kaz' $base/help`"
+(kaz -h) > "$base/h";     check "-h is --help" x "x`cmp $base/help $base/h`"
+check "--version" "kaz $kaz_version" "`kaz --version`"
+(kazi --help) > "$base/help"
+check "kazi --help" 1 "`grep -c -F 'Usage:    kazi [[<drive>.]<search_string>]' $base/help`"
+
+# An alias named cd, and no PATH: the alias still moves with the builtin and
+# needs no command of the system.
+alias cd 'echo not the builtin'
+set saved_path = ($path)
+set path = ()
+kaz games;                set st = $status
+set path = ($saved_path)
+unalias cd
+check "no PATH, cd aliased: status" 0 "$st"
+check "no PATH, cd aliased: jumps" "$base/c/Games" "$cwd"
+
+# The command file cannot be created: kaz-shell says where, and fails.
+cd "$base/c"
+setenv TMPDIR "$base/none"
+kaz games >& "$base/message";  set st = $status
+setenv TMPDIR "$base/tmp"
+check "no temporary folder: status" 1 "$st"
+check "no temporary folder: stays" "$base/c" "$cwd"
+check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "`cat $base/message`"
+
+# kaz-shell moved away after the aliases were loaded.
+mkdir "$base/moved"
+cp "$kaz_shell" "$base/moved/kaz-shell"
+eval "`$base/moved/kaz-shell init $init_name`"
+rm "$base/moved/kaz-shell"
+kaz games >& /dev/null;   check "kaz-shell gone: status" 1 "$status"
+check "kaz-shell gone: stays" "$base/c" "$cwd"
+eval "`$kaz_shell:q init $init_name`"
+
+# Other names: those tcsh keeps for itself are refused, the others work.
+foreach option (--cmd --pick-cmd)
+    foreach name (jump cd echo set alias if __kaz_x)
+        $kaz_shell:q init $init_name $option $name >& "$base/code"
+        if ($status == 2) then
+            printf '%s\n' "$option '$name' cannot name the $init_name function" > "$base/pattern"
+            check "$option $name refused with a word" 1 "`grep -c -F -f $base/pattern $base/code`"
+        else
+            printf '%s\n' 'eval "`cat $argv[1]`"' "$name games" '""echo $cwd' > "$base/try"
+            set outcome = "`cd $base/c && $shell_binary -f $base/try $base/code`"
+            check "$option $name works" "$base/c/Games" "$outcome"
+            if ("$name" == set || "$name" == alias || "$name" == if || "$name" == __kaz_x) check "$option $name refused" refused accepted
+        endif
+    end
+end
+
+# A directory line longer than a read buffer: 18 names of 125 % each.
+mkdir -p "$base/e"
+set name = "`printf '%0125d' 0 | tr 0 %`"
+set deep = "$base/e"
+foreach level (1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18)
+    set deep = "$deep/$name"
+    mkdir "$deep"
+end
+setenv KAZ_DRIVES "C=$base/c:D=$base/d:E=$base/e"
+kaz -me
+kaz "e.$name";            check "long line: status" 0 "$status"
+check "long line: jumps" "$deep" "$cwd"
+cd /
+
+set passed = "`grep -c '^ok' $results`"
+set failed = "`grep -c '^FAIL' $results`"
+rm -rf "$base"
+echo "$passed passed, $failed failed"
+if ($failed != 0) exit 1
+exit 0

@@ -1,0 +1,132 @@
+# End-to-end test of the aliases in xonsh.
+# Run as: xonsh --no-rc jump.xsh KAZ_SHELL
+# Loads them as users do, execx($(kaz-shell init xonsh)). Builds its own
+# drive map and home in a temporary folder; never touches the real home
+# directory.
+import os
+import shutil
+import sys
+import tempfile
+
+kaz_shell = os.path.abspath($ARGS[1])
+base = tempfile.mkdtemp(prefix='kaz-shell-test.')
+for d in ['c/Games/Id', 'c/My Docs', 'c/cost$5', 'c/-dash', "c/quo'te", 'c/R&D', 'c/100%', 'c/a^b', 'c/{x}',
+          'c/git-hooks', 'd/Games/Id', 'd/Work/Old', 'home', 'tmp', 'empty']:
+    os.makedirs(os.path.join(base, d))
+$HOME = base + '/home'
+$KAZ_DRIVES = 'C=' + base + '/c:D=' + base + '/d'
+$TMPDIR = base + '/tmp'
+results = {'passed': 0, 'failed': 0}
+
+def check(what, expected, actual):
+    if expected == actual:
+        print('ok   ' + what)
+        results['passed'] += 1
+    else:
+        print('FAIL %s: expected %r, got %r' % (what, expected, actual))
+        results['failed'] += 1
+
+def ended(p):
+    """A captured run, once it has ended."""
+    p.end()
+    return p
+
+def leftovers():
+    return os.listdir(base + '/tmp')
+
+execx($(@(kaz_shell) init xonsh))
+
+cd @(base + '/c')
+check('-m status', 0, ![kaz -m].returncode)
+check('-m stays', base + '/c', $PWD)
+check('games status', 0, ![kaz games].returncode)
+check('games', base + '/c/Games', $PWD)
+check('d.games status', 0, ![kaz d.games].returncode)
+check('d.games', base + '/d/Games', $PWD)
+check('.. status', 0, ![kaz ..].returncode)
+check('..', base + '/d', $PWD)
+check('not found status', 1, ![kaz zzz].returncode)
+check('not found stays', base + '/d', $PWD)
+check('unusable drive status', 1, ![kaz q.games].returncode)
+check('kazi, one candidate, status', 0, ![kazi id].returncode)
+check('kazi, one candidate, jumps at once', base + '/d/Games/Id', $PWD)
+check('kazi, no candidate, status', 1, ![kazi zzz].returncode)
+check('the working directory follows', $PWD, os.getcwd())
+check('command files removed', [], leftovers())
+
+cd @(base + '/c')
+for text, name in [('docs', 'My Docs'), ('cost$', 'cost$5'), ('dash', '-dash'), ("quo'te", "quo'te"),
+                   ('r&d', 'R&D'), ('100%', '100%'), ('a^b', 'a^b'), ('{x}', '{x}')]:
+    ![kaz @(text)]
+    check('odd name ' + name, base + '/c/' + name, $PWD)
+check('a text is never code', 1, ![kaz '$(touch pwned)'].returncode)
+check('nothing ran', False, os.path.exists(base + '/c/pwned'))
+
+# --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
+version = $(@(kaz_shell) --version).strip().replace('kaz-shell ', '')
+cd @(base + '/c')
+help_text = ended(!(kaz --help)).out
+check('--help: the usage text', True, 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' in help_text)
+check('--help: where the manual is', True, 'Manual:    man kaz' in help_text)
+check('-h is --help', help_text, ended(!(kaz -h)).out)
+check('-h stays', base + '/c', $PWD)
+check('--version', 'kaz ' + version + '\n', ended(!(kaz --version)).out)
+check('kazi --help', True, 'Usage:    kazi [[<drive>.]<search_string>]' in ended(!(kazi --help)).out)
+
+# No PATH: a jump needs no command of the system.
+cd @(base + '/c')
+saved_path = $PATH
+$PATH = [base + '/empty']
+st = ![kaz games].returncode
+$PATH = saved_path
+check('no PATH: status', 0, st)
+check('no PATH: jumps', base + '/c/Games', $PWD)
+
+# The command file cannot be created: the function says where, and fails.
+cd @(base + '/c')
+$TMPDIR = base + '/none'
+p = ended(!(kaz games))
+$TMPDIR = base + '/tmp'
+check('no temporary folder: status', 1, p.returncode)
+check('no temporary folder: message', "kaz-shell: couldn't create a command file in '%s/none'\n" % base, p.err)
+check('no temporary folder: stays', base + '/c', $PWD)
+
+# kaz-shell moved away after the aliases were loaded.
+os.mkdir(base + '/moved')
+shutil.copy(kaz_shell, base + '/moved/kaz-shell')
+execx($(@(base + '/moved/kaz-shell') init xonsh))
+os.remove(base + '/moved/kaz-shell')
+p = ended(!(kaz games))
+check('kaz-shell gone: status', 1, p.returncode)
+check('kaz-shell gone: message', "kaz-shell: cannot run '%s/moved/kaz-shell': it was moved or deleted; load the function again from where it is now\n" % base, p.err)
+check('kaz-shell gone: stays', base + '/c', $PWD)
+execx($(@(kaz_shell) init xonsh))
+
+# Other names: Python's keywords are refused, others work (cd included:
+# the alias moves with xonsh's own cd function, not the alias).
+for option in ['--cmd', '--pick-cmd']:
+    for name in ['jump', 'cd', 'ls', 'if', 'aliases', '__kaz_x']:
+        # kaz-shell reads the terminal, so xonsh captures its output in $() alone.
+        code = $(@(kaz_shell) init xonsh @(option) @(name) e>/dev/null)
+        refused = code == ''
+        check('%s %s refused' % (option, name), name in ('if', 'aliases', '__kaz_x'), refused)
+        if not refused:
+            own = aliases.get(name)
+            cd @(base + '/c')
+            execx(code)
+            ![@(name) games]
+            check('%s %s works' % (option, name), base + '/c/Games', $PWD)
+            if own is None:
+                aliases.pop(name)
+            else:
+                aliases[name] = own
+execx($(@(kaz_shell) init xonsh))
+cd @(base + '/c')
+![kaz games]
+check('cd after --cmd cd was unloaded', base + '/c/Games', $PWD)
+
+check('command files removed at the end', [], leftovers())
+cd /
+shutil.rmtree(base)
+print('%d passed, %d failed' % (results['passed'], results['failed']))
+sys.exit(1 if results['failed'] else 0)
