@@ -52,10 +52,10 @@ bool TempFile::write(std::string_view bytes)
 
 bool TempFile::publish(const std::string& host_path)
 {
-    bool sound = !failed_ && handle_ != no_handle;
-    if (handle_ != no_handle && !close_handle(handle_)) sound = false;
+    bool written_whole = !failed_ && handle_ != no_handle;
+    if (handle_ != no_handle && !close_handle(handle_)) written_whole = false;
     handle_ = no_handle;
-    if (!sound || !rename_over(path_, host_path)) {
+    if (!written_whole || !rename_over(path_, host_path)) {
         discard();
         return false;
     }

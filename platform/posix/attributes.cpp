@@ -68,12 +68,12 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
         if (fd >= 0) register_temp_file(temp.c_str());
     }
     if (fd < 0) return false;
-    bool sound = fchmod(fd, mode) == 0 && write_all(fd, text);
-    if (close(fd) != 0) sound = false;
-    if (sound && rename(temp.c_str(), path.c_str()) != 0) sound = false;
-    if (!sound) unlink(temp.c_str());
+    bool written_whole = fchmod(fd, mode) == 0 && write_all(fd, text);
+    if (close(fd) != 0) written_whole = false;
+    if (written_whole && rename(temp.c_str(), path.c_str()) != 0) written_whole = false;
+    if (!written_whole) unlink(temp.c_str());
     forget_temp_file(temp.c_str());
-    return sound;
+    return written_whole;
 }
 
 mode_t mode_of(const std::string& path)

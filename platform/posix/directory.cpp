@@ -212,9 +212,9 @@ struct DirectoryReader::State {
             }
             errno = 0;
             while (dirent* e = readdir(dir)) take(Entry{e->d_name, e->d_type});
-            const bool sound = errno == 0;
+            const bool written_whole = errno == 0;
             closedir(dir);
-            return sound;
+            return written_whole;
         }
         for (;;) {
             ssize_t got = read_entries(fd, buffer.data(), buffer.size());

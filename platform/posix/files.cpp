@@ -55,21 +55,21 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
     int fd = open_regular(dir_fd, name, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno == ENOENT ? SmallFile::missing : SmallFile::unreadable;
     struct stat info;
-    bool sound = fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) <= limit;
+    bool complete = fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) <= limit;
     text->clear();
     char chunk[4096];
-    while (sound) {
+    while (complete) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            sound = got == 0;
+            complete = got == 0;
             break;
         }
         text->append(chunk, static_cast<std::size_t>(got));
-        sound = text->size() <= limit;
+        complete = text->size() <= limit;
     }
     ::close(fd);
-    return sound ? SmallFile::read : SmallFile::unreadable;
+    return complete ? SmallFile::read : SmallFile::unreadable;
 }
 
 void erase_file(const char* path) { unlink(path); }

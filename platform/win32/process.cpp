@@ -40,14 +40,14 @@ ProgramArguments::ProgramArguments(int argc, char** argv)
 {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    bool sound = wide != nullptr && count == argc;
-    for (int i = 0; sound && i < count; ++i) {
+    bool written_whole = wide != nullptr && count == argc;
+    for (int i = 0; written_whole && i < count; ++i) {
         std::optional<std::string> text = to_utf8(wide[i]);
         if (text) text_.push_back(std::move(*text));
-        sound = text.has_value();
+        written_whole = text.has_value();
     }
     if (wide) LocalFree(wide);
-    if (!sound) text_.assign(argv, argv + argc);
+    if (!written_whole) text_.assign(argv, argv + argc);
     for (std::string& text : text_) pointers_.push_back(text.data());
 }
 
