@@ -10,12 +10,15 @@ struct DirectoryReader::State {
     std::string root;  // "C:"
 };
 
-DirectoryReader::DirectoryReader(const DriveMap& drives, int drive) : state_(std::make_unique<State>())
+DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t) : state_(std::make_unique<State>())
 {
     state_->root = drives.root(drive);
 }
 
 DirectoryReader::~DirectoryReader() = default;
+
+// A find handle is the only thing a reader holds open.
+std::size_t DirectoryReader::most_at_once() { return static_cast<std::size_t>(-1); }
 
 namespace {
 
@@ -30,7 +33,7 @@ bool is_visible_directory(const WIN32_FIND_DATAA& data)
 
 }  // namespace
 
-DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::vector<std::string>& names)
+DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names)
 {
     names.clear();
     const std::string pattern = state_->root + std::string(drive_path) + "\\*";
@@ -38,7 +41,7 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::
     HANDLE find = FindFirstFileA(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return Result::unreadable;
     do
-        if (is_visible_directory(data)) names.emplace_back(data.cFileName);
+        if (is_visible_directory(data)) names.add(data.cFileName);
     while (FindNextFileA(find, &data));
     FindClose(find);
     return Result::listed;
