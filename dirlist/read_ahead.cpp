@@ -3,21 +3,24 @@
 // The walk itself stays on the calling thread and is the one-thread walk,
 // line for line: it enters directories depth first and writes every line.
 // What changes is where a directory's listing comes from. Each directory the
-// walk will enter is a job; reading a job (open, read, a stat of each
-// subdirectory, close) makes the jobs of the subdirectories the walk will
-// enter. Waiting jobs are taken in the walk's own order, earliest first, so
-// the threads read what the walk needs next; the walk takes the listing of
-// the directory it enters from its job, waiting for it if a thread is still
-// reading it, or reading it itself if no thread has taken it yet. The list
-// is therefore the same whatever the number of threads, and whatever order
-// the threads finish in.
+// walk will enter becomes a job, and the threads read jobs (open, read, a
+// stat of each subdirectory, close) in the walk's own order, earliest first,
+// so that they read what the walk needs next. The walk takes the listing of
+// the directory it enters from its job: it waits while a thread reads it,
+// reading later jobs itself meanwhile, and reads it itself when no thread
+// has taken it yet. The list is therefore the same whatever the number of
+// threads and whatever order they finish in.
+//
+// A directory's subdirectories become jobs one at a time, as they are
+// taken: the heap holds the directories read whose subdirectories are not
+// all jobs yet, each under the place of the next one.
 //
 // Memory: besides what the one-thread walk holds (the listings of the
-// directories it is in), the jobs read or waiting ahead of the walk hold at
-// most read_ahead_budget bytes, plus one listing per thread (a thread that
+// directories it is in), the jobs read or being read ahead of the walk hold
+// at most read_ahead_budget bytes, plus one listing per thread (a thread that
 // took a job while there was room finishes it). Past the budget the threads
-// wait until the walk catches up; the walk never waits for room, so it
-// always finishes.
+// wait until the walk catches up; the walk never waits for room, so it always
+// finishes.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,69 +33,73 @@
 
 namespace {
 
-constexpr std::size_t read_ahead_budget = 1 << 20;
+// Some hundreds of directories ahead of the walk: enough to keep every thread
+// busy (from 64 KiB to 1 MiB the speed was the same, warm or cold).
+constexpr std::size_t read_ahead_budget = 256 * 1024;
+
+// A directory's place in the walk's order is 4 bytes a level, big-endian,
+// each the index of a directory in its parent's listing, so that byte order
+// is the walk's order: a parent before its subtree, a subtree before the
+// next sibling's.
+constexpr std::size_t place_bytes_a_level = 4;
 
 struct Job {
-    // The directory's drive path and its place in the walk's order, kept
-    // until it is read: the place is 4 bytes a level, big-endian, each the
-    // index of a directory in its parent's listing, so that byte order is
-    // the walk's order (a parent before its subtree, a subtree before the
-    // next sibling's).
+    // The directory's drive path, kept while its subdirectories are made
+    // jobs; its place, followed once it is read by the last level of the
+    // place of its next subdirectory to become a job.
     std::string path;
     std::string place;
     Subdirectories names;
     int left_out = 0;
-    // The jobs of the subdirectories the walk will enter, in its order.
+    // The subdirectories the walk enters (indices in names), and the jobs
+    // made of the first of them so far.
+    std::vector<std::uint32_t> to_enter;
     std::vector<std::unique_ptr<Job>> children;
     std::size_t next_child = 0;  // the walk's own
     std::size_t counted = 0;     // what it adds to the bytes held ahead
-    enum class State { waiting, taken, read } state = State::waiting;
+    enum class State { taken, read } state = State::taken;
 };
 
-std::size_t bytes_waiting(const Job& job) { return sizeof(Job) + job.path.capacity() + job.place.capacity(); }
+std::size_t bytes_taken(const Job& job) { return sizeof(Job) + job.path.capacity() + job.place.capacity(); }
 
 std::size_t bytes_read(const Job& job)
 {
-    return sizeof(Job) + job.names.bytes() + job.children.capacity() * sizeof(job.children[0]);
+    return bytes_taken(job) + job.names.bytes() + job.to_enter.capacity() * sizeof(job.to_enter[0]) +
+           job.children.capacity() * sizeof(job.children[0]);
 }
 
-std::string place_of_child(const std::string& parent, std::size_t index)
+void set_last_level(std::string& place, std::size_t index)
 {
-    std::string place = parent;
-    for (int shift = 24; shift >= 0; shift -= 8) place += static_cast<char>((index >> shift) & 0xFF);
-    return place;
+    const std::size_t at = place.size() - place_bytes_a_level;
+    for (std::size_t i = 0; i < place_bytes_a_level; ++i)
+        place[at + i] = static_cast<char>((index >> (8 * (place_bytes_a_level - 1 - i))) & 0xFF);
 }
 
-// A heap of waiting jobs with the earliest in the walk's order on top.
+// The heap of read jobs with subdirectories still to take: the earliest in
+// the walk's order on top.
 bool later(const Job* a, const Job* b) { return a->place > b->place; }
 
-// Lists a job's directory and makes the jobs of the subdirectories the walk
-// will enter. The job is the calling thread's alone meanwhile.
+// Lists a job's directory and notes the subdirectories the walk will enter.
+// The job is the calling thread's alone meanwhile.
 void read_job(DirectoryReader& reader, Job& job)
 {
     job.left_out = leave_out_unknown_hidden(reader.list(job.path, job.names), job.names);
-    for (std::size_t i = 0; i < job.names.size(); ++i) {
-        if (step_for(job.path.size(), job.names, i) != Step::list_and_enter) continue;
-        const std::string_view name = job.names.name(i);
-        auto child = std::make_unique<Job>();
-        child->path.reserve(job.path.size() + 1 + name.size());
-        child->path.append(job.path).append(1, '\\').append(name);
-        child->place = place_of_child(job.place, i);
-        child->counted = bytes_waiting(*child);
-        job.children.push_back(std::move(child));
+    for (std::size_t i = 0; i < job.names.size(); ++i)
+        if (step_for(job.path.size(), job.names, i) == Step::list_and_enter) job.to_enter.push_back(static_cast<std::uint32_t>(i));
+    job.children.reserve(job.to_enter.size());
+    if (job.to_enter.empty()) {
+        std::string().swap(job.path);
+        std::string().swap(job.place);
+    } else {
+        job.place.resize(job.place.size() + place_bytes_a_level);
+        set_last_level(job.place, job.to_enter[0]);
     }
-    std::string().swap(job.path);
-    std::string().swap(job.place);
 }
 
 class ReadAhead final : public Listings {
 public:
     explicit ReadAhead(std::span<const std::unique_ptr<DirectoryReader>> readers) : own_reader_(*readers[0])
     {
-        root_ = std::make_unique<Job>();
-        root_->counted = bytes_waiting(*root_);
-        held_ = root_->counted;
-        waiting_.push_back(root_.get());
         // A thread that cannot be started leaves its share to the others,
         // and to the walk, which reads whatever no thread has taken.
         for (const std::unique_ptr<DirectoryReader>& reader : readers.subspan(1))
@@ -110,16 +117,10 @@ public:
         threads_.clear();
     }
 
-    const Subdirectories& enter(std::string_view, int& left_out) override
+    const Subdirectories& enter(std::string_view path, int& left_out) override
     {
-        Job* job = entered_.empty() ? root_.get() : entered_.back()->children[entered_.back()->next_child++].get();
         MutexLock lock(mutex_);
-        if (job->state == Job::State::waiting) {
-            // Every job before it in the walk's order has been entered: it is
-            // the earliest waiting one.
-            if (take_earliest() != job) fatal("walk out of order", 1);
-            read_taken(own_reader_, job);
-        }
+        Job* job = entered_.empty() ? take_root(path) : next_child_of(*entered_.back());
         // While a thread reads it, the walk reads what comes next rather
         // than sleep, as long as there is room ahead.
         while (job->state != Job::State::read) {
@@ -144,7 +145,8 @@ public:
     void leave() override
     {
         // Everything below it has been entered and left: no thread holds any
-        // part of it.
+        // part of it, but one may be adding to its parent's jobs.
+        MutexLock lock(mutex_);
         entered_.pop_back();
         if (entered_.empty())
             root_.reset();
@@ -167,51 +169,79 @@ private:
         }
     }
 
-    // Takes the earliest waiting job off the heap; the mutex is held.
-    Job* take_earliest()
+    // The mutex is held from here on.
+
+    Job* take_root(std::string_view path)
     {
-        Job* job = waiting_.front();
-        std::pop_heap(waiting_.begin(), waiting_.end(), later);
-        waiting_.pop_back();
-        job->state = Job::State::taken;
-        return job;
+        root_ = std::make_unique<Job>();
+        root_->path = path;
+        root_->counted = bytes_taken(*root_);
+        held_ += root_->counted;
+        read_taken(own_reader_, root_.get());
+        return root_.get();
     }
 
-    // Reads a job taken off the heap; the mutex is held, and let go meanwhile.
+    // The job of the next subdirectory the walk enters below parent. If no
+    // thread has taken it, every job before it in the walk's order has been
+    // entered: it is the earliest to take, and the walk reads it itself.
+    Job* next_child_of(Job& parent)
+    {
+        if (parent.next_child == parent.children.size()) {
+            if (waiting_.empty() || waiting_.front() != &parent) fatal("walk out of order", 1);
+            read_taken(own_reader_, take_earliest());
+        }
+        return parent.children[parent.next_child++].get();
+    }
+
+    // Makes a job of the earliest subdirectory still to take.
+    Job* take_earliest()
+    {
+        Job& parent = *waiting_.front();
+        std::pop_heap(waiting_.begin(), waiting_.end(), later);
+        waiting_.pop_back();
+        const std::string_view name = parent.names.name(parent.to_enter[parent.children.size()]);
+        auto job = std::make_unique<Job>();
+        job->path.reserve(parent.path.size() + 1 + name.size());
+        job->path.append(parent.path).append(1, '\\').append(name);
+        job->place = parent.place;
+        job->counted = bytes_taken(*job);
+        held_ += job->counted;
+        parent.children.push_back(std::move(job));
+        if (parent.children.size() < parent.to_enter.size()) {
+            set_last_level(parent.place, parent.to_enter[parent.children.size()]);
+            waiting_.push_back(&parent);
+            std::push_heap(waiting_.begin(), waiting_.end(), later);
+            if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
+        } else {
+            std::string().swap(parent.path);
+            std::string().swap(parent.place);
+        }
+        return parent.children.back().get();
+    }
+
+    // Reads a job just taken; the mutex is let go meanwhile.
     void read_taken(DirectoryReader& reader, Job* job)
     {
         {
             MutexUnlock unlock(mutex_);
             read_job(reader, *job);
         }
-        finish(*job);
-    }
-
-    // A job has been read; the mutex is held.
-    void finish(Job& job)
-    {
-        const std::size_t read = bytes_read(job);
+        const std::size_t read = bytes_read(*job);
         held_ += read;
-        held_ -= job.counted;
-        job.counted = read;
-        for (const std::unique_ptr<Job>& child : job.children) {
-            held_ += child->counted;
-            waiting_.push_back(child.get());
+        held_ -= job->counted;
+        job->counted = read;
+        job->state = Job::State::read;
+        if (!job->to_enter.empty()) {
+            waiting_.push_back(job);
             std::push_heap(waiting_.begin(), waiting_.end(), later);
+            if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
         }
-        job.state = Job::State::read;
-        if (awaited_ == &job) job_read_.wake_one();
-        if (idle_ > 0 && !job.children.empty() && held_ < read_ahead_budget) {
-            if (job.children.size() >= idle_)
-                work_waiting_.wake_all();
-            else
-                for (std::size_t i = 0; i < job.children.size(); ++i) work_waiting_.wake_one();
-        }
+        if (awaited_ == job) job_read_.wake_one();
     }
 
     DirectoryReader& own_reader_;
     Mutex mutex_;
-    Condition work_waiting_;  // for the threads: a job waits and there is room, or the walk is over
+    Condition work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
     Condition job_read_;      // for the walk: the job it entered has been read
     std::vector<Job*> waiting_;
     std::size_t held_ = 0;    // bytes held by the jobs the walk has not entered
