@@ -64,9 +64,11 @@ std::pair<std::string, std::string> compile_with_threads(DriveFixture& f, const 
 }
 
 // Every count of threads gives the one-thread walk's list byte for byte,
-// and the same messages. Where the fixtures' file system shows leaves in its
-// link counts (ext4 and tmpfs, as /tmp usually is), the leaves are listed
-// without being opened; elsewhere every directory is read.
+// and the same messages. The fixtures live in /tmp, ext4 where this was
+// written (tmpfs on many machines): both show leaves in their link counts,
+// so the leaves here are listed from their parent's stat without being
+// opened, by one thread and by many. On a file system whose counts are not
+// trusted every directory is read, and the same must hold.
 void expect_the_same_list_whatever_the_threads(DriveFixture& f, const RunOptions& options = {})
 {
     const auto [one_thread, one_thread_out] = compile_with_threads(f, "1", options);
