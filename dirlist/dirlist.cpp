@@ -2,10 +2,8 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/attributes.h"
-#include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/process.h"
 
@@ -16,26 +14,6 @@ constexpr std::size_t list_buffer_size = 64 * 1024;
 // A directory's own walk once appended "\*.*" to its path; a path keeps
 // room for it, so lists stay readable where that limit holds.
 constexpr std::size_t pattern_length = 4;
-
-// One level of the walk: the subdirectories of one directory, and how far
-// the walk has come through them.
-struct Level {
-    std::vector<std::string> names;
-    std::size_t next = 0;
-    std::size_t path_length = 0;
-};
-
-// Lists a directory into a new level; a .hidden that cannot be read leaves
-// all its subdirectories out rather than let a hidden one in.
-void open_level(DirectoryReader& reader, std::string_view path, Level& level, int& left_out)
-{
-    level.next = 0;
-    level.path_length = path.size();
-    if (reader.list(path, level.names) == DirectoryReader::Result::hidden_names_unknown) {
-        left_out += static_cast<int>(level.names.size());
-        level.names.clear();
-    }
-}
 
 struct Compile {
     int drive;
@@ -68,9 +46,7 @@ void write_list(Session& session, const Compile& compile)
     bool not_hidden = false;
     if (temp) {
         ListWriter writer(*temp);
-        DirectoryReader reader(session.drives, compile.drive);
-        PathBuffer path;
-        left_out = walk_directories(reader, writer, path);
+        left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
         written = writer.flush();
         SignalHold hold;
         not_hidden = set_file_attributes(compile.list, file_normal) == AttributeChange::hidden_list_unreadable;
@@ -108,10 +84,15 @@ bool ListWriter::flush()
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}
 
-bool PathBuffer::push(std::string_view name)
+bool PathBuffer::fits(std::size_t length, std::string_view name)
 {
     // The path must leave room for what a directory's own walk appends.
-    if (length_ + 1 + name.size() + pattern_length >= buffer_.size()) return false;
+    return length + 1 + name.size() + pattern_length < kaz_path_size;
+}
+
+bool PathBuffer::push(std::string_view name)
+{
+    if (!fits(length_, name)) return false;
     buffer_.data()[length_] = '\\';
     std::memcpy(buffer_.data() + length_ + 1, name.data(), name.size());
     length_ += 1 + name.size();
@@ -119,38 +100,6 @@ bool PathBuffer::push(std::string_view name)
 }
 
 bool name_fits_list(std::string_view name) { return name.find_first_of(names_a_list_cannot_carry) == std::string_view::npos; }
-
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
-{
-    int left_out = 0;
-    const std::size_t start_length = path.length();
-    // The walk keeps its own stack of levels, so a deep tree costs heap, not
-    // the call stack; levels are reused as the walk goes up and down.
-    std::vector<Level> levels(1);
-    std::size_t depth = 0;
-    open_level(reader, path.view(), levels[0], left_out);
-    for (;;) {
-        Level& level = levels[depth];
-        if (level.next == level.names.size()) {
-            if (depth == 0) break;
-            --depth;
-            path.cut(levels[depth].path_length);
-            continue;
-        }
-        const std::string& name = level.names[level.next++];
-        if (name[0] == '.') continue;
-        path.cut(level.path_length);
-        if (!name_fits_list(name) || !path.push(name)) {
-            ++left_out;
-            continue;
-        }
-        writer.write_line(path.view());
-        if (++depth == levels.size()) levels.emplace_back();
-        open_level(reader, path.view(), levels[depth], left_out);
-    }
-    path.cut(start_length);
-    return left_out;
-}
 
 Outcome compile_list(Session& session, char drive)
 {

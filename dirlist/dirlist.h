@@ -10,6 +10,7 @@
 #include "session/session.h"
 
 class DirectoryReader;
+class DriveMap;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
 // given letter, either case, printing what it does. Sets compiled_flag. The
@@ -43,6 +44,8 @@ public:
     std::size_t length() const { return length_; }
     // False, with the path unchanged, when "\name" does not fit.
     bool push(std::string_view name);
+    // Whether "\name" fits after a path of length characters.
+    static bool fits(std::size_t length, std::string_view name);
     void cut(std::size_t length) { length_ = length; }
 
 private:
@@ -59,6 +62,16 @@ private:
 // of a directory whose .hidden cannot be read. path holds the same text on
 // return. The walk's depth costs neither stack nor descriptors.
 int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path);
+
+// The same walk of a whole drive, with threads threads reading directories
+// (1: this thread alone). The list is the same byte for byte whatever the
+// number.
+int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads);
+
+// How many threads a walk uses: KAZ_THREADS when it is a number from 1 to
+// 64, else one per processor, at most 8; never more than the open-file limit
+// allows.
+std::size_t walk_threads();
 
 // True when a name can stand in a list line: it must not hold a line break,
 // Ctrl-Z or a character the platform's lines cannot carry.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <random>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -29,6 +30,79 @@ void make_chain(const std::string& root, const std::string& name, int depth)
         fd = inner;
     }
     close(fd);
+}
+
+// A tree of varied shape: a random one (each directory under a random
+// earlier one, files beside some), a wide one, a deep chain, and the hidden,
+// unknown-hidden and left-out names of one directory.
+void make_varied_tree(const std::string& root)
+{
+    std::vector<std::string> directories = {root + "/Random"};
+    mkdir(directories[0].c_str(), 0755);
+    std::minstd_rand random(11);
+    for (int made = 0; made < 3000; ++made) {
+        const std::string path = directories[random() % directories.size()] + "/d" + std::to_string(made);
+        mkdir(path.c_str(), 0755);
+        if (made % 4 == 0) write_file(path + "/file", "");
+        directories.push_back(path);
+    }
+    mkdir((root + "/Wide").c_str(), 0755);
+    make_wide_tree(root + "/Wide", 2000);
+    make_chain(root, "Deep", 300);
+    make_dirs(root, {"Mixed/Secret/inside", "Mixed/Open/a/b", "Mixed/.dot/x", "Mixed/bad\\name/x", "Mixed/Unknown/One/x",
+                     "Mixed/Unknown/Two", "Mixed/Unknown/.hidden"});
+    write_file(root + "/Mixed/.hidden", "Secret\n");
+}
+
+// The list and messages of "-m" with KAZ_THREADS set to threads ("" for unset).
+std::pair<std::string, std::string> compile_with_threads(DriveFixture& f, const std::string& threads, const RunOptions& options)
+{
+    f.env.erase("KAZ_THREADS");
+    if (!threads.empty()) f.env["KAZ_THREADS"] = threads;
+    ProcessResult r = run_kaz(f, {"-m"}, options);
+    return {read_file(f.c + "/dir.lst"), r.out};
+}
+
+// Every count of threads gives the one-thread walk's list byte for byte,
+// and the same messages. The fixtures live in /tmp, ext4 where this was
+// written (tmpfs on many machines): both show leaves in their link counts,
+// so the leaves here are listed from their parent's stat without being
+// opened, by one thread and by many. On a file system whose counts are not
+// trusted every directory is read, and the same must hold.
+void expect_the_same_list_whatever_the_threads(DriveFixture& f, const RunOptions& options = {})
+{
+    const auto [one_thread, one_thread_out] = compile_with_threads(f, "1", options);
+    EXPECT_GT(std::count(one_thread.begin(), one_thread.end(), '\n'), 5000);
+    for (const char* threads : {"", "2", "5", "64", "0", "many"}) {
+        const auto [list, out] = compile_with_threads(f, threads, options);
+        EXPECT_TRUE(list == one_thread) << "KAZ_THREADS=" << threads;
+        EXPECT_EQ(out, one_thread_out) << "KAZ_THREADS=" << threads;
+    }
+}
+
+TEST(DirList, the_list_is_the_same_whatever_the_number_of_threads)
+{
+    DriveFixture f;
+    make_varied_tree(f.c);
+    expect_the_same_list_whatever_the_threads(f);
+    EXPECT_EQ(compile_with_threads(f, "1", {}).second, "KAZ: compiling directory list\nKAZ: 3 directories left out\n");
+}
+
+TEST(DirList, unreadable_directories_are_listed_alike_whatever_the_number_of_threads)
+{
+    SKIP_UNLESS_ROOT();
+    DriveFixture f;
+    make_varied_tree(f.c);
+    make_dirs(f.c, {"Locked/Leaf", "Locked/Inner/inside", "Locked/Open/inside"});
+    for (const char* locked : {"/Locked/Leaf", "/Locked/Inner", "/Random/d7", "/Wide/Dir11"}) chmod((f.c + locked).c_str(), 0);
+    chmod(f.c.c_str(), 0777);
+    RunOptions nobody;
+    nobody.as_nobody = true;
+    expect_the_same_list_whatever_the_threads(f, nobody);
+    const std::string list = read_file(f.c + "/dir.lst");
+    for (const char* line : {"\\Locked\\Leaf\r\n", "\\Locked\\Inner\r\n", "\\Locked\\Open\\inside\r\n"})
+        EXPECT_NE(list.find(line), std::string::npos) << line;
+    EXPECT_EQ(list.find("\\Locked\\Inner\\inside"), std::string::npos);
 }
 
 TEST(DirList, compiled_list_is_every_visible_directory_depth_first_in_cr_lf_lines)

@@ -1,8 +1,15 @@
 // Reading a drive's directories on POSIX. Entries come straight from the
 // directory stream: its entry type tells directories apart, and a stat is
-// made only where the file system does not give the type. On Linux the raw
-// entries are read with getdents64, which spares readdir's extra calls;
-// system calls are what a walk of a large drive costs.
+// made only where the file system does not give the type, where the mount
+// table is missing, or where it tells leaves apart. On Linux the raw entries
+// are read with getdents64, which spares readdir's extra calls; system calls
+// are what a walk of a large drive costs.
+//
+// Leaves: on the file systems that count a directory's links as 2 plus its
+// subdirectories, one stat of a subdirectory from its parent shows whether it
+// has subdirectories of its own. A leaf (most directories of a home) then
+// needs no open, no read and no close at all, and no .hidden, which can only
+// hide subdirectories.
 //
 // Each directory is read whole and closed again unless it is kept as an
 // ancestor for opening its children relative to it. At most a few ancestors
@@ -12,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 #include <dirent.h>
@@ -19,6 +27,9 @@
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include "platform/directory.h"
 #include "platform/drives.h"
@@ -34,19 +45,63 @@ constexpr bool raw_entries = false;
 ssize_t read_entries(int, char*, std::size_t) { return -1; }
 #endif
 
+#if defined(AT_NO_AUTOMOUNT)
+constexpr int no_automount = AT_NO_AUTOMOUNT;
+#else
+constexpr int no_automount = 0;
+#endif
+
 constexpr std::size_t entry_buffer_size = 32 * 1024;
 // Open ancestors kept at most, besides the root; fewer when the process
 // may open only a few files.
 constexpr std::size_t most_kept_ancestors = 16;
 
-std::size_t ancestors_to_keep()
+// The standard streams, the list, the mount table and the root's .hidden
+// while it is replaced, with room to spare.
+constexpr rlim_t reserved_descriptors = 10;
+// What one reader holds at the least: the root, the directory being read and
+// its .hidden.
+constexpr rlim_t descriptors_a_reader_needs = 3;
+
+// The soft open-file limit, or nullopt when there is none.
+std::optional<rlim_t> open_files_limit()
 {
     struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return most_kept_ancestors;
-    // The standard streams, the root, the directory being read, its .hidden
-    // and the list, with room to spare.
-    const rlim_t spare = limit.rlim_cur > 10 ? (limit.rlim_cur - 10) / 2 : 0;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return limit.rlim_cur;
+}
+
+// A reader that works beside others keeps no ancestors: the directories it
+// reads one after the other are seldom parent and child, and the open-file
+// limit is shared.
+std::size_t ancestors_to_keep(std::size_t readers_at_once)
+{
+    if (readers_at_once > 1) return 0;
+    const std::optional<rlim_t> limit = open_files_limit();
+    if (!limit) return most_kept_ancestors;
+    const rlim_t spare = *limit > reserved_descriptors ? (*limit - reserved_descriptors) / 2 : 0;
     return spare < most_kept_ancestors ? static_cast<std::size_t>(spare) : most_kept_ancestors;
+}
+
+// Whether the file system of the open directory counts a directory's links
+// as 2 plus its subdirectories. ext2/3/4 (which shows 1 for a directory whose
+// count has overflowed), XFS and tmpfs do; btrfs shows 1 always, overlayfs
+// and the network file systems cannot be relied on, and anything unknown is
+// walked without the shortcut.
+bool link_counts_show_subdirectories(int fd)
+{
+#if defined(__linux__)
+    constexpr unsigned long ext_magic = 0xEF53;
+    constexpr unsigned long xfs_magic = 0x58465342;
+    constexpr unsigned long tmpfs_magic = 0x01021994;
+    struct statfs info;
+    if (fstatfs(fd, &info) != 0) return false;
+    const unsigned long type = static_cast<unsigned long>(info.f_type);
+    return type == ext_magic || type == xfs_magic || type == tmpfs_magic;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 bool out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
@@ -122,9 +177,13 @@ bool read_mount_points(const std::string& canonical_root, std::vector<std::strin
 struct DirectoryReader::State {
     int root_fd = -1;
     std::vector<Ancestor> ancestors;    // a chain from the root down, each holding the next
-    std::size_t keep = ancestors_to_keep();
+    std::size_t keep = 0;
     std::vector<std::string> mount_points;
     bool compare_devices = false;       // no mount table: compare st_dev instead
+    // The root's file system shows leaves. Every directory walked is on the
+    // root's device (another one is another file system, left out), so one
+    // look at the root serves the whole walk.
+    bool leaves_known = false;
     dev_t root_device = 0;
     std::vector<char> buffer = std::vector<char>(entry_buffer_size);
     std::vector<std::string> hidden_names;
@@ -136,8 +195,6 @@ struct DirectoryReader::State {
         if (root_fd >= 0) close(root_fd);
     }
 
-    // Opens the directory at drive_path relative to the deepest kept
-    // ancestor that holds it, dropping the ones that do not.
     void drop_ancestors()
     {
         for (const Ancestor& a : ancestors) close(a.fd);
@@ -156,6 +213,8 @@ struct DirectoryReader::State {
         return fd;
     }
 
+    // Opens the directory at drive_path relative to the deepest kept
+    // ancestor that holds it, dropping the ones that do not.
     int open_below_an_ancestor(std::string_view drive_path)
     {
         while (!ancestors.empty() && !holds(ancestors.back().drive_path, drive_path)) {
@@ -181,22 +240,27 @@ struct DirectoryReader::State {
         return std::binary_search(mount_points.begin(), mount_points.end(), child);
     }
 
-    bool is_real_directory(int fd, std::string_view drive_path, const Entry& entry)
+    enum class Kind { other, directory, leaf };
+
+    // What an entry of the open directory fd at drive_path is to the walk.
+    // The mount table comes first, so that a mount point (an automounter's
+    // among them) is never looked at.
+    Kind classify(int fd, std::string_view drive_path, const Entry& entry)
     {
+        if (entry.type != DT_UNKNOWN && entry.type != DT_DIR) return Kind::other;
+        if (is_mount_point(drive_path, entry.name)) return Kind::other;
+        if (entry.type == DT_DIR && !compare_devices && !leaves_known) return Kind::directory;
         struct stat info;
-        bool have_info = false;
-        if (entry.type == DT_UNKNOWN) {
-            if (fstatat(fd, entry.name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return false;
-            have_info = true;
-        } else if (entry.type != DT_DIR) {
-            return false;
+        if (fstatat(fd, entry.name, &info, AT_SYMLINK_NOFOLLOW | no_automount) != 0) {
+            // Without the type, or without the mount table, an entry that
+            // cannot be looked at is not taken for a directory of the drive.
+            return entry.type == DT_UNKNOWN || compare_devices ? Kind::other : Kind::directory;
         }
-        if (is_mount_point(drive_path, entry.name)) return false;
-        if (compare_devices) {
-            if (!have_info && fstatat(fd, entry.name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-            if (info.st_dev != root_device) return false;
-        }
-        return true;
+        if (!S_ISDIR(info.st_mode)) return Kind::other;
+        // Where every directory is looked at, another device is another file
+        // system, mounted there whether the mount table knows it or not.
+        if ((compare_devices || leaves_known) && info.st_dev != root_device) return Kind::other;
+        return leaves_known && info.st_nlink == 2 ? Kind::leaf : Kind::directory;
     }
 
     // Calls take(entry) for every entry of the open directory; false on a read error.
@@ -255,20 +319,31 @@ struct DirectoryReader::State {
     }
 };
 
-DirectoryReader::DirectoryReader(const DriveMap& drives, int drive) : state_(std::make_unique<State>())
+DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t readers_at_once)
+    : state_(std::make_unique<State>())
 {
+    State& s = *state_;
+    s.keep = ancestors_to_keep(readers_at_once);
     const std::string root = drives.host_path(drive, "");
-    state_->root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!read_mount_points(drives.canonical_root(drive), &state_->mount_points)) {
-        struct stat info;
-        state_->compare_devices = stat(root.c_str(), &info) == 0;
-        state_->root_device = info.st_dev;
-    }
+    s.root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    const bool root_known = s.root_fd >= 0 && fstat(s.root_fd, &info) == 0;
+    if (root_known) s.root_device = info.st_dev;
+    s.compare_devices = !read_mount_points(drives.canonical_root(drive), &s.mount_points) && root_known;
+    s.leaves_known = root_known && link_counts_show_subdirectories(s.root_fd);
 }
 
 DirectoryReader::~DirectoryReader() = default;
 
-DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::vector<std::string>& names)
+std::size_t DirectoryReader::most_at_once()
+{
+    const std::optional<rlim_t> limit = open_files_limit();
+    if (!limit) return static_cast<std::size_t>(-1);
+    const rlim_t readers = *limit > reserved_descriptors ? (*limit - reserved_descriptors) / descriptors_a_reader_needs : 0;
+    return readers > 1 ? static_cast<std::size_t>(readers) : 1;
+}
+
+DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names)
 {
     names.clear();
     State& s = *state_;
@@ -280,15 +355,16 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::
         if (std::strcmp(entry.name, ".hidden") == 0) has_hidden_list = true;
         // A leading period is the hidden attribute here.
         if (entry.name[0] == '.' || is_self_or_parent(entry.name)) return;
-        if (s.is_real_directory(fd, drive_path, entry)) names.emplace_back(entry.name);
+        const State::Kind kind = s.classify(fd, drive_path, entry);
+        if (kind != State::Kind::other) names.add(entry.name, kind == State::Kind::leaf);
     });
     Result result = read ? Result::listed : Result::unreadable;
     if (read && has_hidden_list && !names.empty()) {
         if (!s.read_hidden_names(fd)) {
             result = Result::hidden_names_unknown;
         } else if (!s.hidden_names.empty()) {
-            std::erase_if(names, [&](const std::string& name) {
-                return std::binary_search(s.hidden_names.begin(), s.hidden_names.end(), name);
+            names.keep_only([&](std::string_view name) {
+                return !std::binary_search(s.hidden_names.begin(), s.hidden_names.end(), name);
             });
         }
     }

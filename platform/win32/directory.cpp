@@ -11,12 +11,15 @@ struct DirectoryReader::State {
     std::string root;  // "C:"
 };
 
-DirectoryReader::DirectoryReader(const DriveMap& drives, int drive) : state_(std::make_unique<State>())
+DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t) : state_(std::make_unique<State>())
 {
     state_->root = drives.root(drive);
 }
 
 DirectoryReader::~DirectoryReader() = default;
+
+// A find handle is the only thing a reader holds open.
+std::size_t DirectoryReader::most_at_once() { return static_cast<std::size_t>(-1); }
 
 namespace {
 
@@ -36,7 +39,7 @@ std::string list_name(const wchar_t* name) { return to_utf8(name).value_or("\n")
 
 }  // namespace
 
-DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::vector<std::string>& names)
+DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names)
 {
     names.clear();
     const std::optional<std::wstring> pattern = to_wide(state_->root + std::string(drive_path) + "\\*");
@@ -46,7 +49,7 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, std::
                                    FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return Result::unreadable;
     do
-        if (is_visible_directory(data)) names.push_back(list_name(data.cFileName));
+        if (is_visible_directory(data)) names.add(list_name(data.cFileName));
     while (FindNextFileW(find, &data));
     FindClose(find);
     return Result::listed;

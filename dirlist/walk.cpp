@@ -1,0 +1,135 @@
+#include "dirlist/walk.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/threads.h"
+
+namespace {
+
+// Beyond this a walk gains little: the disk or the kernel's locks are the
+// limit, and every thread costs memory.
+constexpr std::size_t default_most_threads = 8;
+constexpr std::size_t most_threads = 64;
+
+// One level of the walk: the subdirectories of one directory, and how far
+// the walk has come through them.
+struct Level {
+    const Subdirectories* names;
+    std::size_t next;
+    std::size_t path_length;
+};
+
+// The walk on one thread: each directory is read when the walk enters it.
+// Listings are kept per depth and reused as the walk goes up and down (a
+// deque, so that a new depth never moves the others).
+class ReadOnTheSpot final : public Listings {
+public:
+    explicit ReadOnTheSpot(DirectoryReader& reader) : reader_(reader) {}
+
+    const Subdirectories& enter(std::string_view path, int& left_out) override
+    {
+        if (depth_ == levels_.size()) levels_.emplace_back();
+        Subdirectories& names = levels_[depth_++];
+        left_out += leave_out_unknown_hidden(reader_.list(path, names), names);
+        return names;
+    }
+
+    void leave() override { --depth_; }
+
+private:
+    DirectoryReader& reader_;
+    std::deque<Subdirectories> levels_;
+    std::size_t depth_ = 0;
+};
+
+std::optional<std::size_t> threads_asked_for()
+{
+    const std::optional<std::string> text = thread_count_setting();
+    if (!text) return std::nullopt;
+    std::size_t count = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, count);
+    if (error != std::errc() || stop != end || count < 1 || count > most_threads) return std::nullopt;
+    return count;
+}
+
+}  // namespace
+
+int leave_out_unknown_hidden(DirectoryReader::Result result, Subdirectories& names)
+{
+    if (result != DirectoryReader::Result::hidden_names_unknown) return 0;
+    const int left_out = static_cast<int>(names.size());
+    names.clear();
+    return left_out;
+}
+
+Step step_for(std::size_t path_length, const Subdirectories& names, std::size_t i)
+{
+    const std::string_view name = names.name(i);
+    if (name[0] == '.') return Step::pass_by;
+    if (!name_fits_list(name) || !PathBuffer::fits(path_length, name)) return Step::leave_out;
+    return names.is_leaf(i) ? Step::list : Step::list_and_enter;
+}
+
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path)
+{
+    int left_out = 0;
+    const std::size_t start_length = path.length();
+    // The walk keeps its own stack of levels, so a deep tree costs heap, not
+    // the call stack.
+    std::vector<Level> levels;
+    levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names->size()) {
+            listings.leave();
+            levels.pop_back();
+            continue;
+        }
+        const std::size_t i = level.next++;
+        const Step step = step_for(level.path_length, *level.names, i);
+        if (step == Step::pass_by) continue;
+        if (step == Step::leave_out) {
+            ++left_out;
+            continue;
+        }
+        path.cut(level.path_length);
+        path.push(level.names->name(i));
+        writer.write_line(path.view());
+        if (step == Step::list_and_enter) levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+    }
+    path.cut(start_length);
+    return left_out;
+}
+
+int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
+{
+    ReadOnTheSpot listings(reader);
+    return walk_listings(listings, writer, path);
+}
+
+int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads)
+{
+    if (threads <= 1) {
+        DirectoryReader reader(drives, drive);
+        PathBuffer path;
+        return walk_directories(reader, writer, path);
+    }
+    // Every reader is made here, on this thread, before any other starts.
+    std::vector<std::unique_ptr<DirectoryReader>> readers;
+    for (std::size_t i = 0; i < threads; ++i) readers.push_back(std::make_unique<DirectoryReader>(drives, drive, threads));
+    return walk_reading_ahead(readers, writer);
+}
+
+std::size_t walk_threads()
+{
+    std::size_t threads = std::min(processor_count(), default_most_threads);
+    if (const std::optional<std::size_t> asked = threads_asked_for()) threads = *asked;
+    return std::min(threads, DirectoryReader::most_at_once());
+}
