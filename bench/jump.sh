@@ -85,7 +85,8 @@ if [ -n "$Z" ]; then
   export _ZO_DATA_DIR=$DB75K; lap zoxide-75k z "$TEXT"
 fi
 EOF
-{ echo 'zmodload zsh/datetime'; cat "$work/jump.bash"; } > "$work/jump.zsh"
+# zsh runs the same loop with its own function and zoxide's zsh hook.
+{ echo 'zmodload zsh/datetime'; sed 's/ init bash/ init zsh/' "$work/jump.bash"; } > "$work/jump.zsh"
 cat > "$work/jump.fish" <<'EOF'
 $KAZ_SHELL init fish | source
 test -n "$Z"; and zoxide init fish --hook none | source
