@@ -36,14 +36,18 @@ esac
 
 for text in "$late" Documents "games.2020" ""; do
   echo "text '$text': $("$build/kaz-shell" list "c.$text" | wc -l) candidates"
+  options=(--runs "$runs" --title "kaz-shell list, $count lines, text '$text'" --ratio list/grep --peak 'list<8192')
   # A wildcard text's pieces in order, for grep: games.*2020.
   if [ "${text#*.}" != "$text" ]; then
-    args=("$runs" "grep=grep -i -e '${text//./.*}' '$list' > '$work/grep.out'")
+    commands=("grep=grep -i -e '${text//./.*}' '$list' > '$work/grep.out'")
   else
-    args=("$runs" "grep=grep -i -F -e '$text' '$list' > '$work/grep.out'")
+    commands=("grep=grep -i -F -e '$text' '$list' > '$work/grep.out'")
   fi
-  [ "$text" = "$late" ] && args+=("kaz=$build/kaz '$work/cmd' 'c.$text' > '$work/kaz.out'")
-  args+=("list=$build/kaz-shell list 'c.$text' > '$work/list.out'"
-         "cat=cat '$list' > '$work/cat.out'")
-  python3 "$here/measure.py" "${args[@]}"
+  if [ "$text" = "$late" ]; then
+    options+=(--ratio list/kaz)
+    commands+=("kaz=$build/kaz '$work/cmd' 'c.$text' > '$work/kaz.out'")
+  fi
+  commands+=("list=$build/kaz-shell list 'c.$text' > '$work/list.out'"
+             "cat=cat '$list' > '$work/cat.out'")
+  python3 "$here/measure.py" "${options[@]}" "${commands[@]}"
 done
