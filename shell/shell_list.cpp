@@ -244,7 +244,7 @@ int run_list(int argc, char** argv)
     if (!drives) return 1;
     const std::optional<Searched> where = searched_list(*drives, target);
     if (!where) return 1;
-    const PreparedSearch search = prepare_search(target.text);
+    const PreparedSearch search = prepare_typed_search(target.text);
     Lines out(standard_output_is_terminal());
 
     const int status = options->complete ? print_completions(*options, *drives, *where, target, search, out)

@@ -199,7 +199,7 @@ JumpWork pick_step(const std::string& path, Console& console, std::string_view a
 {
     std::optional<Source> source = source_of(argument, console);
     if (!source) return ended_with(console, "");
-    const PreparedSearch search = prepare_search(source->target.text);
+    const PreparedSearch search = prepare_typed_search(source->target.text);
 
     // The first two candidates decide: none, one (taken at once), or a
     // pick; fzf then gets them as they are found.
