@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +62,22 @@ CommandFileRefusal check_opened(int fd, const struct stat& named)
     return CommandFileRefusal::none;
 }
 
+// The folders of PATH in order, an empty entry kept as it is.
+std::vector<std::string> path_folders()
+{
+    const char* path = std::getenv("PATH");
+    const std::string_view directories = path ? path : "";
+    std::vector<std::string> folders;
+    std::size_t at = 0;
+    while (at <= directories.size()) {
+        std::size_t end = directories.find(':', at);
+        if (end == std::string_view::npos) end = directories.size();
+        folders.emplace_back(directories.substr(at, end - at));
+        at = end + 1;
+    }
+    return folders;
+}
+
 }  // namespace
 
 std::optional<std::string> own_program_path(const char* argv0)
@@ -68,16 +85,9 @@ std::optional<std::string> own_program_path(const char* argv0)
     if (auto self = real_path("/proc/self/exe")) return self;
     // Without /proc: the name it was started by, found as the shell found it.
     if (std::strchr(argv0, '/')) return real_path(argv0);
-    const char* path = std::getenv("PATH");
-    const std::string directories = path ? path : "";
-    std::size_t at = 0;
-    while (at <= directories.size()) {
-        std::size_t end = directories.find(':', at);
-        if (end == std::string::npos) end = directories.size();
-        std::string candidate = directories.substr(at, end - at);
-        candidate = (candidate.empty() ? std::string(".") : candidate) + "/" + argv0;
+    for (const std::string& folder : path_folders()) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + argv0;
         if (access(candidate.c_str(), X_OK) == 0) return real_path(candidate);
-        at = end + 1;
     }
     return std::nullopt;
 }
@@ -103,14 +113,7 @@ bool terminal_available()
 
 std::optional<std::string> program_on_path(std::string_view name)
 {
-    const char* path = std::getenv("PATH");
-    const std::string directories = path ? path : "";
-    std::size_t at = 0;
-    while (at <= directories.size()) {
-        std::size_t end = directories.find(':', at);
-        if (end == std::string::npos) end = directories.size();
-        const std::string folder = directories.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& folder : path_folders()) {
         // An empty entry would be the working directory: never a place to
         // take a program from unasked.
         if (folder.empty() || folder[0] != '/') continue;
