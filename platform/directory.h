@@ -91,16 +91,6 @@ public:
     // of its own is marked as a leaf.
     Result list(std::string_view drive_path, Subdirectories& names);
 
-    // The same names as plain strings.
-    Result list(std::string_view drive_path, std::vector<std::string>& names)
-    {
-        Subdirectories found;
-        const Result result = list(drive_path, found);
-        names.clear();
-        for (std::size_t i = 0; i < found.size(); ++i) names.emplace_back(found.name(i));
-        return result;
-    }
-
 private:
     struct State;
     std::unique_ptr<State> state_;

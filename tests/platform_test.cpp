@@ -157,8 +157,10 @@ TEST(StartingPoint, moves_start_where_the_shell_is_as_its_own_cd_would)
 std::vector<std::string> subdirectories(const DriveMap& drives, std::string_view path)
 {
     DirectoryReader reader(drives, drives.current());
+    Subdirectories found;
+    reader.list(path, found);
     std::vector<std::string> names;
-    reader.list(path, names);
+    for (std::size_t i = 0; i < found.size(); ++i) names.emplace_back(found.name(i));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -174,7 +176,7 @@ TEST(Directories, only_real_visible_directories_are_listed)
     EXPECT_EQ(subdirectories(drives, ""), (std::vector<std::string>{"A", "Shown"}));
     EXPECT_EQ(subdirectories(drives, "\\A"), std::vector<std::string>{"B"});
     DirectoryReader reader(drives, 3);
-    std::vector<std::string> names;
+    Subdirectories names;
     EXPECT_EQ(reader.list("\\missing", names), DirectoryReader::Result::unreadable);
 }
 
