@@ -499,12 +499,14 @@ TEST_F(Picking, in_fzf_enter_jumps_to_the_line_chosen_and_esc_stays)
     settle(*shell, 300);
     EXPECT_TRUE(at(*shell, doc[1], 130)) << shell->seen;
 
-    // What is typed narrows the lines; Ctrl-C leaves as Esc does.
+    // What is typed narrows the lines; Ctrl-C leaves as Esc does. The query
+    // is an exact term: a fuzzy "old" can also match the letters of the
+    // fixture's random folder name and keep every line.
     shell->seen.clear();
     shell->send("kazi doc\n");
     ASSERT_TRUE(shell->wait_for("3/3")) << shell->seen;
     settle(*shell, 300);
-    shell->send("old");
+    shell->send("'/Old/");
     ASSERT_TRUE(shell->wait_for("1/3")) << shell->seen;
     shell->send("\r");
     EXPECT_TRUE(at(*shell, f.c + "/Old/Docs", 0)) << shell->seen;
