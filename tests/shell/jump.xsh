@@ -1,10 +1,11 @@
 # End-to-end test of the aliases in xonsh.
 # Run as: xonsh --no-rc jump.xsh KAZ_SHELL
-# Loads them as users do, execx($(kaz-shell init xonsh)). Builds its own
-# drive map and home in a temporary folder; never touches the real home
-# directory.
+# Loads them as users do, execx() of what kaz-shell init xonsh prints. Builds
+# its own drive map and home in a temporary folder; never touches the real
+# home directory.
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -31,10 +32,17 @@ def ended(p):
     p.end()
     return p
 
+def printed(*args):
+    """What kaz-shell prints to standard output. Read through Python's
+    subprocess, not $(): under load xonsh's $() now and then returns an empty
+    string for a program that printed its text."""
+    return subprocess.run([str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          text=True).stdout
+
 def leftovers():
     return os.listdir(base + '/tmp')
 
-execx($(@(kaz_shell) init xonsh))
+execx(printed(kaz_shell, 'init', 'xonsh'))
 
 cd @(base + '/c')
 check('-m status', 0, ![kaz -m].returncode)
@@ -63,7 +71,7 @@ check('a text is never code', 1, ![kaz '$(touch pwned)'].returncode)
 check('nothing ran', False, os.path.exists(base + '/c/pwned'))
 
 # --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
-version = $(@(kaz_shell) --version).strip().replace('kaz-shell ', '')
+version = printed(kaz_shell, '--version').strip().replace('kaz-shell ', '')
 cd @(base + '/c')
 help_text = ended(!(kaz --help)).out
 check('--help: the usage text', True, 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' in help_text)
@@ -94,20 +102,19 @@ check('no temporary folder: stays', base + '/c', $PWD)
 # kaz-shell moved away after the aliases were loaded.
 os.mkdir(base + '/moved')
 shutil.copy(kaz_shell, base + '/moved/kaz-shell')
-execx($(@(base + '/moved/kaz-shell') init xonsh))
+execx(printed(base + '/moved/kaz-shell', 'init', 'xonsh'))
 os.remove(base + '/moved/kaz-shell')
 p = ended(!(kaz games))
 check('kaz-shell gone: status', 1, p.returncode)
 check('kaz-shell gone: message', "kaz-shell: cannot run '%s/moved/kaz-shell': it was moved or deleted; load the function again from where it is now\n" % base, p.err)
 check('kaz-shell gone: stays', base + '/c', $PWD)
-execx($(@(kaz_shell) init xonsh))
+execx(printed(kaz_shell, 'init', 'xonsh'))
 
 # Other names: Python's keywords are refused, others work (cd included:
 # the alias moves with xonsh's own cd function, not the alias).
 for option in ['--cmd', '--pick-cmd']:
     for name in ['jump', 'cd', 'ls', 'if', 'aliases', '__kaz_x']:
-        # kaz-shell reads the terminal, so xonsh captures its output in $() alone.
-        code = $(@(kaz_shell) init xonsh @(option) @(name) e>/dev/null)
+        code = printed(kaz_shell, 'init', 'xonsh', option, name)
         refused = code == ''
         check('%s %s refused' % (option, name), name in ('if', 'aliases', '__kaz_x'), refused)
         if not refused:
@@ -120,7 +127,7 @@ for option in ['--cmd', '--pick-cmd']:
                 aliases.pop(name)
             else:
                 aliases[name] = own
-execx($(@(kaz_shell) init xonsh))
+execx(printed(kaz_shell, 'init', 'xonsh'))
 cd @(base + '/c')
 ![kaz games]
 check('cd after --cmd cd was unloaded', base + '/c/Games', $PWD)
