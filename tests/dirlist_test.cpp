@@ -299,15 +299,14 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
 {
     DriveFixture f;
     make_wide_tree(f.c, 40000);
-    write_file(f.c + "/dir.lst", "\\OLD\r\n");
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU}) {
-        int pid = spawn_kaz({f.cmd, "-m"}, f.env, f.c);
-        for (int waited = 0; stray_temporaries(f.c).empty(); waited += 200) {
-            ASSERT_LT(waited, 10000000) << "the compile never started its temporary list";
-            usleep(200);
-        }
-        kill(pid, signal_number);
-        EXPECT_EQ(wait_for_exit(pid), -signal_number);
+        const int status = signal_once_started(
+            [&] {
+                write_file(f.c + "/dir.lst", "\\OLD\r\n");
+                return spawn_kaz({f.cmd, "-m"}, f.env, f.c);
+            },
+            [&] { return !stray_temporaries(f.c).empty(); }, signal_number);
+        EXPECT_EQ(status, -signal_number);
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << strsignal(signal_number);
     }

@@ -254,6 +254,25 @@ int wait_for_exit(int pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+int signal_once_started(const std::function<int()>& start, const std::function<bool()>& started, int signal_number)
+{
+    int status = 0;
+    for (int round = 0; round < 20; ++round) {
+        const int pid = start();
+        bool ended = false;
+        for (int waited = 0; !started() && !ended; waited += 200) {
+            if (waited > 10000000) throw std::runtime_error("the process never reached the point to signal");
+            siginfo_t info{};
+            ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+            usleep(200);
+        }
+        kill(pid, signal_number);
+        status = wait_for_exit(pid);
+        if (status == -signal_number) break;
+    }
+    return status;
+}
+
 void make_wide_tree(const std::string& root, int count)
 {
     std::vector<std::string> level = {root};

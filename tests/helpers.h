@@ -4,6 +4,7 @@
 // pseudo-terminal) for what is the process's own.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,6 +117,12 @@ int spawn_kaz(const std::vector<std::string>& args, const std::map<std::string, 
               const std::string& cwd);
 // Waits for a process; returns the exit status or -signal.
 int wait_for_exit(int pid);
+
+// Starts a process with start() and sends it signal_number as soon as
+// started() holds, then waits for it. A round whose process ended before the
+// signal could land (a loaded machine, a fast walk) proves nothing and is run
+// again, up to 20 times. Returns the exit status (or -signal) of the last round.
+int signal_once_started(const std::function<int()>& start, const std::function<bool()>& started, int signal_number);
 
 // A tree of count directories below root, several levels deep, with mixed
 // names, made quickly for tests that need a walk that takes a while.

@@ -279,7 +279,7 @@ TEST_F(Jump, removes_the_command_file_when_a_signal_ends_the_run)
 {
     // A compile that takes a while, signalled in the middle.
     make_wide_tree(f.c + "/Work", 40000);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const auto start = [&] {
         write_file(file, "");
         pid_t pid = fork();
         if (pid == 0) {
@@ -297,15 +297,16 @@ TEST_F(Jump, removes_the_command_file_when_a_signal_ends_the_run)
             execve(argv[0], argv, envp.data());
             _exit(127);
         }
-        // Signalled once its list is being written.
-        for (int i = 0; i < 5000; ++i) {
-            bool started = false;
-            for (const std::string& name : list_names(f.c)) started = started || name.rfind(".dir.lst.", 0) == 0;
-            if (started) break;
-            usleep(1000);
-        }
-        kill(pid, signal_number);
-        EXPECT_EQ(wait_for_exit(pid), -signal_number) << signal_number;
+        return static_cast<int>(pid);
+    };
+    // Signalled once its list is being written.
+    const auto writing_list = [&] {
+        for (const std::string& name : list_names(f.c))
+            if (name.rfind(".dir.lst.", 0) == 0) return true;
+        return false;
+    };
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(signal_once_started(start, writing_list, signal_number), -signal_number) << signal_number;
         EXPECT_FALSE(exists(file)) << signal_number;
         for (const std::string& name : list_names(f.c)) EXPECT_NE(name.rfind(".dir.lst.", 0), 0u) << name;
     }
