@@ -84,15 +84,17 @@ bool ListWriter::flush()
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}
 
-bool PathBuffer::fits(std::size_t length, std::string_view name)
+bool PathBuffer::fits(std::string_view path, std::string_view name)
 {
     // The path must leave room for what a directory's own walk appends.
-    return length + 1 + name.size() + pattern_length < kaz_path_size;
+    const std::size_t bytes = path.size() + 1 + name.size() + pattern_length;
+    if constexpr (!path_units_are_utf16) return bytes < kaz_path_size;
+    return bytes < kaz_path_size && path_units(path) + 1 + path_units(name) + pattern_length < kaz_path_units;
 }
 
 bool PathBuffer::push(std::string_view name)
 {
-    if (!fits(length_, name)) return false;
+    if (!fits(view(), name)) return false;
     buffer_.data()[length_] = '\\';
     std::memcpy(buffer_.data() + length_ + 1, name.data(), name.size());
     length_ += 1 + name.size();

@@ -44,8 +44,8 @@ public:
     std::size_t length() const { return length_; }
     // False, with the path unchanged, when "\name" does not fit.
     bool push(std::string_view name);
-    // Whether "\name" fits after a path of length characters.
-    static bool fits(std::size_t length, std::string_view name);
+    // Whether "\name" fits after path, by the host's count and the buffer's.
+    static bool fits(std::string_view path, std::string_view name);
     void cut(std::size_t length) { length_ = length; }
 
 private:

@@ -85,7 +85,7 @@ void read_job(DirectoryReader& reader, Job& job)
 {
     job.left_out = leave_out_unknown_hidden(reader.list(job.path, job.names), job.names);
     for (std::size_t i = 0; i < job.names.size(); ++i)
-        if (step_for(job.path.size(), job.names, i) == Step::list_and_enter) job.to_enter.push_back(static_cast<std::uint32_t>(i));
+        if (step_for(job.path, job.names, i) == Step::list_and_enter) job.to_enter.push_back(static_cast<std::uint32_t>(i));
     job.children.reserve(job.to_enter.size());
     if (job.to_enter.empty()) {
         std::string().swap(job.path);

@@ -69,11 +69,11 @@ int leave_out_unknown_hidden(DirectoryReader::Result result, Subdirectories& nam
     return left_out;
 }
 
-Step step_for(std::size_t path_length, const Subdirectories& names, std::size_t i)
+Step step_for(std::string_view path, const Subdirectories& names, std::size_t i)
 {
     const std::string_view name = names.name(i);
     if (name[0] == '.') return Step::pass_by;
-    if (!name_fits_list(name) || !PathBuffer::fits(path_length, name)) return Step::leave_out;
+    if (!name_fits_list(name) || !PathBuffer::fits(path, name)) return Step::leave_out;
     return names.is_leaf(i) ? Step::list : Step::list_and_enter;
 }
 
@@ -93,7 +93,8 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path)
             continue;
         }
         const std::size_t i = level.next++;
-        const Step step = step_for(level.path_length, *level.names, i);
+        // The buffer may hold a deeper path, but always begins with this level's.
+        const Step step = step_for(path.view().substr(0, level.path_length), *level.names, i);
         if (step == Step::pass_by) continue;
         if (step == Step::leave_out) {
             ++left_out;

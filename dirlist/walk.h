@@ -25,11 +25,10 @@ public:
 // walk_directories over any Listings.
 int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path);
 
-// What the walk does with subdirectory i of a directory whose drive path has
-// path_length characters. Whoever reads ahead must enter exactly the
-// directories the walk will.
+// What the walk does with subdirectory i of the directory at drive path
+// path. Whoever reads ahead must enter exactly the directories the walk will.
 enum class Step { pass_by, leave_out, list, list_and_enter };
-Step step_for(std::size_t path_length, const Subdirectories& names, std::size_t i);
+Step step_for(std::string_view path, const Subdirectories& names, std::size_t i);
 
 // A directory whose .hidden cannot be read has all its subdirectories left
 // out rather than let a hidden one in: empties names and returns how many

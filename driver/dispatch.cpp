@@ -63,9 +63,9 @@ constexpr const char* not_started_by_a_command_file =
 // the run's later appends must reach the same file wherever they happen.
 std::variant<CommandFile, Outcome> command_file_of(std::string_view given)
 {
-    if (given.size() >= kaz_path_size) return Outcome::ended("KAZ: .CMD file path is too long\n");
+    if (!fits_a_path(given)) return Outcome::ended("KAZ: .CMD file path is too long\n");
     std::optional<std::string> absolute = absolute_host_path(given);
-    if (!absolute || absolute->size() >= kaz_path_size)
+    if (!absolute || !fits_a_path(*absolute))
         return Outcome::ended(formatted("KAZ: couldn't open .CMD file '%s'\n", shown(given).c_str()));
     return CommandFile{std::move(*absolute)};
 }

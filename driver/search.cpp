@@ -57,7 +57,7 @@ Outcome outcome_of(SearchStep& step)
 Outcome search_argument(Session& session, std::string_view argument)
 {
     const SearchTarget target = parse_search_argument(argument);
-    if (target.text.size() >= kaz_path_size) return Outcome::ended("KAZ: search text is too long\n");
+    if (!fits_a_path(target.text)) return Outcome::ended("KAZ: search text is too long\n");
     if (target.bare_drive() && !select_drive(session.drives, drive_number(target.drive)))
         return Outcome::ended(formatted("KAZ: drive %c is unavailable", upper_letter(target.drive)));
 

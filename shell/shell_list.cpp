@@ -238,7 +238,7 @@ int run_list(int argc, char** argv)
     if (classify_argument(options->argument) != ArgumentKind::search)
         return usage_error("that argument is a switch or a move up for kaz, not a search");
     const SearchTarget target = parse_search_argument(options->argument);
-    if (target.text.size() >= kaz_path_size) return usage_error("search text is too long");
+    if (!fits_a_path(target.text)) return usage_error("search text is too long");
 
     const std::optional<DriveMap> drives = drive_map_or_say_why();
     if (!drives) return 1;

@@ -181,7 +181,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
     Source source;
     source.drives = std::move(std::get<DriveMap>(loaded));
     source.target = parse_search_argument(argument);
-    if (source.target.text.size() >= kaz_path_size) {
+    if (!fits_a_path(source.target.text)) {
         console.write("KAZ: search text is too long\n");
         return std::nullopt;
     }

@@ -36,6 +36,14 @@ mkdir -p "$d/alpha1" "$d/alpha2" "$d/beta1" "$d/beta2"
 # A name beginning with a period is left out with its subtree; a double quote,
 # which a network or Wine drive may serve, cannot reach CD: left out and counted.
 mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
+# Windows counts a path's length in UTF-16 units, not in the bytes of UTF-8 a
+# list holds: every é below is one unit and two bytes. The longest drive path
+# a list takes has 255 units ("d:", the path and "\*" fill the 260 of
+# MAX_PATH): Rand... ends there, Zu tief... goes one unit past and is left out.
+e() { printf "é%.0s" $(seq "$1"); }
+deep="$d/$(e 45)/$(e 45)/$(e 45)/$(e 45)/Tief$(e 40)"
+deep_windows="d:\\$(e 45)\\$(e 45)\\$(e 45)\\$(e 45)\\Tief$(e 40)"
+mkdir -p "$deep/Rand$(e 21)" "$deep/Zu tief$(e 19)"
 ln -sfn "$d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$base/e" "$WINEPREFIX/dosdevices/e:"
 ln -sfn "$base/kaz/bin" "$WINEPREFIX/dosdevices/t:"
@@ -97,10 +105,12 @@ output=$({
   step bangs "ner"
   step caret_bang '"c^d"'
   step decoy "decoy"
+  step deepest "rand"
+  step long_text "/$(e 45)/$(e 45)/$(e 45)"
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out=$'KAZ: compiling directory list\nKAZ: 1 directory left out'
+left_out=$'KAZ: compiling directory list\nKAZ: 2 directories left out'
 check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
@@ -129,8 +139,11 @@ check "$output" bang      $'status 1\nd:\\Hey!You'
 check "$output" bangs     $'status 1\nd:\\Hey!You\\In!ner'
 check "$output" caret_bang $'status 1\nd:\\x\\Yahoo!\\c^d!e'
 check "$output" decoy     $'status 1\nd:\\Bang!Decoy'
+check "$output" deepest   $'status 1\n'"$deep_windows\\Rand$(e 21)"
+# 138 units, 275 bytes: not too long for a search text.
+check "$output" long_text $'status 1\nd:\\'"$(e 45)\\$(e 45)\\$(e 45)"
 case "$(cat "$d/dir.lst")" in
-  *dotted*|*Inner*|*Quo*) fail "left out names are in the list" ;;
+  *dotted*|*Inner*|*Quo*|*Zu\ tief*) fail "left out names are in the list" ;;
   *) pass "left out names" ;;
 esac
 grep -q $'^\\\\漢字 Kanji\r$' "$d/dir.lst" && pass "list in UTF-8" || fail "list in UTF-8: $(grep -a Kanji "$d/dir.lst")"
