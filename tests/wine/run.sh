@@ -183,10 +183,35 @@ session < "$base/alpha.txt" > "$base/alpha.out" &
 alpha_pid=$!
 session < "$base/beta.txt" > "$base/beta.out"
 wait "$alpha_pid"
+# Wine now and then fails to start a program while another cmd.exe starts
+# one ("Can't recognize '"t:\kaz\kaz.exe" ...' as an internal or external
+# command"; about one start in 3,000 here). Such a jump is Wine's loss and the
+# window stays where it was; every other jump must land in its own window's
+# folder, and nearly all must be made.
+window_result() {  # window_result NAME: "made N, not started M, wrong W, of J"
+  local name=$1 line jumps=0 made=0 unstarted=0 wrong=0 stayed=0
+  local -a want
+  mapfile -t want < <(expected_window "$name")
+  while IFS= read -r line; do
+    case $line in
+      '' | 'Microsoft Windows'*) continue ;;
+      "Can't recognize '\"t:\\kaz\\kaz.exe\" "*) unstarted=$((unstarted + 1)); stayed=1; continue ;;
+    esac
+    if [ $stayed = 1 ]; then
+      case $line in "d:\\" | "d:\\$name"[12]) ;; *) wrong=$((wrong + 1)) ;; esac
+      stayed=0
+    elif [ "$line" = "${want[$jumps]-}" ]; then made=$((made + 1))
+    else wrong=$((wrong + 1)); fi
+    jumps=$((jumps + 1))
+  done < "$base/$name.out"
+  echo "made $made, not started $unstarted, wrong $wrong, of $jumps"
+}
 for name in alpha beta; do
-  got=$(grep -v -e '^$' -e '^Microsoft Windows' "$base/$name.out")
-  if [ "$got" = "$(expected_window "$name")" ]; then pass "window $name at once with the other"
-  else fail "window $name at once with the other"; printf '%s\n' "$got" | grep -v "$name" | head; fi
+  result=$(window_result "$name")
+  case $result in
+    "made "*", not started "[0-3]", wrong 0, of 30") pass "window $name at once with the other ($result)" ;;
+    *) fail "window $name at once with the other ($result)"; grep -v -e '^$' "$base/$name.out" | head -40 ;;
+  esac
 done
 
 # The question answered by a key on Wine's console, which needs a terminal:
