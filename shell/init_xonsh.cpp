@@ -1,10 +1,11 @@
-// The xonsh aliases, loaded by execx($(kaz-shell init xonsh)). tempfile's
-// mkstemp creates the command file (new, private, opened), so the jump is
-// the one call of the other shells: kaz-shell jump on that file, run as a
-// xonsh subprocess with the terminal its own, then the line it left is read
-// through the descriptor still open, and xonsh's own cd moves the shell.
-// The arguments reach kaz-shell as a list, never as text parsed again; the
-// code is plain ASCII whatever bytes the paths hold.
+// The xonsh aliases and their Tab completion, loaded by
+// execx($(kaz-shell init xonsh)). tempfile's mkstemp creates the command file
+// (new, private, opened), so the jump is the one call of the other shells:
+// kaz-shell jump on that file, run as a xonsh subprocess with the terminal
+// its own, then the line it left is read through the descriptor still open,
+// and xonsh's own cd moves the shell. The arguments reach kaz-shell as a
+// list, never as text parsed again; the code is plain ASCII whatever bytes
+// the paths hold.
 #include <string>
 
 #include "shell/init.h"
@@ -72,11 +73,61 @@ constexpr const char* code_template =
     "    aliases[{NAME}] = function('jump', {HELP})\n"
     "    aliases[{PICK}] = function('pick', {PICK_HELP})\n"
     "\n"
+    // Tab: the words kaz-shell list gives for the text typed, each shown
+    // with its path; never the file names, which would turn "Docu" into
+    // "Documents/", a text that matches inside Documents. A word that xonsh
+    // would read as more than text ($NAME expands even in quotes, globs,
+    // Python) goes on the line as a Python string, @('...').
+    "    try:\n"
+    "        import re, subprocess\n"
+    "        from xonsh.completers.completer import add_one_completer\n"
+    "        from xonsh.completers.tools import RichCompletion, contextual_command_completer_for\n"
+    "    except ImportError:\n"
+    "        return\n"
+    "    plain = re.compile(r'[\\w./:,+=%-]+')\n"
+    "\n"
+    "    def on_line(word):\n"
+    "        return word if plain.fullmatch(word) and not word.startswith('~') else '@(%r)' % word\n"
+    "\n"
+    "    def completer(name, switches):\n"
+    "        @contextual_command_completer_for(name)\n"
+    "        def complete(command):\n"
+    "            typed = command.prefix\n"
+    "            found = []\n"
+    "            if typed.startswith('-'):\n"
+    "                found = [RichCompletion(s, prefix_len=len(command.raw_prefix), append_space=True)\n"
+    "                         for s in switches if s.startswith(typed)]\n"
+    "            elif typed and not typed.startswith('.'):\n"
+    "                try:\n"
+    "                    listed = subprocess.run([kaz_shell, 'list', '--complete', '--limit', '{LIMIT}', '--', typed],\n"
+    "                                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout\n"
+    "                except OSError:\n"
+    "                    listed = b''\n"
+    "                for line in os.fsdecode(listed).splitlines():\n"
+    "                    word, _, path = line.partition('\\t')\n"
+    "                    found.append(RichCompletion(on_line(word), prefix_len=len(command.raw_prefix),\n"
+    "                                                display=word, description=path, append_space=True))\n"
+    "            if not found:\n"
+    "                raise StopIteration  # and no file names either\n"
+    "            return set(found), len(command.raw_prefix)\n"
+    "        return complete\n"
+    "\n"
+    "    add_one_completer('kaz_' + {NAME}, completer({NAME}, [{JUMP_SWITCHES}]), 'start')\n"
+    "    add_one_completer('kaz_' + {PICK}, completer({PICK}, [{PICK_SWITCHES}]), 'start')\n"
+    "\n"
     "__kaz_define()\n"
     "del __kaz_define\n";
 
 // An ASCII str literal: the texts here are ASCII but for the paths in them.
 std::string text_literal(const std::string& text) { return "__import__('os').fsdecode(" + python_quoted(text) + ")"; }
+
+template <typename Words>
+std::string switch_literals(const Words& switches)
+{
+    std::string out;
+    for (const char* word : switches) out += std::string(out.empty() ? "" : ", ") + "'" + word + "'";
+    return out;
+}
 
 }  // namespace
 
@@ -88,5 +139,8 @@ std::string xonsh_init(const InitFacts& facts)
                                   {"{HELP}", text_literal(facts.jump_help)},
                                   {"{PICK_HELP}", text_literal(facts.pick_help)},
                                   {"{NAME}", text_literal(facts.jump_name)},
-                                  {"{PICK}", text_literal(facts.pick_name)}});
+                                  {"{PICK}", text_literal(facts.pick_name)},
+                                  {"{LIMIT}", std::to_string(completion_limit)},
+                                  {"{JUMP_SWITCHES}", switch_literals(jump_switches)},
+                                  {"{PICK_SWITCHES}", switch_literals(pick_switches)}});
 }

@@ -3,6 +3,7 @@
 // the function in a real interactive bash on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <memory>
 #include <fcntl.h>
@@ -630,6 +631,65 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
     zsh.send("exit\n");
     EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+}
+
+// Tab in xonsh's own line editor: the list's names, never file names, and a
+// name that xonsh would read as more than text ($NAME expands even inside
+// quotes there) goes on the line as a Python string.
+TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
+{
+    if (shell_output("command -v xonsh").empty()) GTEST_SKIP() << "xonsh is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Documents/Work", "Games", "cost$HOME"});
+    make_dirs(f.base.path, {"tmp"});
+    // Read through subprocess: xonsh's $() can come back empty on a loaded machine.
+    write_file(f.home + "/.xonshrc", std::string("import subprocess\n"
+                                                 "execx(subprocess.run(['") + KAZ_SHELL_BINARY +
+                                         "', 'init', 'xonsh'], stdout=subprocess.PIPE, text=True).stdout)\n"
+                                         "$PROMPT = 'READY> '\n$RIGHT_PROMPT = ''\n$TITLE = ''\n"
+                                         "$COLOR_INPUT = False\n");
+    run_kaz(f, {"-m"});
+    auto env = interactive_env(f);
+    env["TERM"] = "xterm";
+    PtyProcess xonsh({"-i"}, env, f.c, shell_output("command -v xonsh | tr -d '\\n'"));
+    xonsh.answer_cursor_queries = true;
+    // What the screen shows, without the line editor's cursor moves and colours.
+    const auto shows = [&xonsh](const std::string& text) {
+        for (int waited = 0; waited < 5000; waited += 20) {
+            std::string plain;
+            for (std::size_t i = 0; i < xonsh.seen.size(); ++i) {
+                if (xonsh.seen[i] != '\x1b') {
+                    plain += xonsh.seen[i];
+                    continue;
+                }
+                if (i + 1 < xonsh.seen.size() && xonsh.seen[i + 1] == '[')
+                    for (i += 2; i < xonsh.seen.size() && !std::isalpha(static_cast<unsigned char>(xonsh.seen[i])); ++i) {}
+            }
+            if (plain.find(text) != std::string::npos) return true;
+            xonsh.wait_for("\x01", 20);  // reads what has come meanwhile
+        }
+        return false;
+    };
+    struct Case {
+        const char* typed;
+        std::string on_the_line;
+        std::string lands_in;
+    } cases[] = {
+        {"kaz Docu\t", "kaz Documents", f.c + "/Documents"},
+        {"kaz cost\t", "kaz @('cost$HOME')", f.c + "/cost$HOME"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(shows("READY>")) << xonsh.seen;
+        xonsh.seen.clear();
+        xonsh.send(c.typed);
+        EXPECT_TRUE(shows(c.on_the_line)) << c.typed << xonsh.seen;
+        EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
+        // A key typed closes the completion menu; Enter then runs the line.
+        xonsh.send("; print('AT:' + $PWD + ':'); cd " + f.c + "\r");
+        EXPECT_TRUE(xonsh.wait_for("AT:" + c.lands_in + ":")) << c.typed << xonsh.seen;
+    }
+    xonsh.send("exit\r");
+    xonsh.finish();
 }
 
 // elvish's own start-up line in its interactive shell: the functions reach
