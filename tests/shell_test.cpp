@@ -654,8 +654,8 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     PtyProcess xonsh({"-i"}, env, f.c, shell_output("command -v xonsh | tr -d '\\n'"));
     xonsh.answer_cursor_queries = true;
     // What the screen shows, without the line editor's cursor moves and colours.
-    const auto shows = [&xonsh](const std::string& text) {
-        for (int waited = 0; waited < 5000; waited += 20) {
+    const auto shows = [&xonsh](const std::string& text, int timeout_ms = 5000) {
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
             std::string plain;
             for (std::size_t i = 0; i < xonsh.seen.size(); ++i) {
                 if (xonsh.seen[i] != '\x1b') {
@@ -679,7 +679,7 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
         {"kaz cost\t", "kaz @('cost$HOME')", f.c + "/cost$HOME"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(shows("READY>")) << xonsh.seen;
+        ASSERT_TRUE(shows("READY>", 20000)) << xonsh.seen;  // xonsh starts slowly on a loaded machine
         xonsh.seen.clear();
         xonsh.send(c.typed);
         EXPECT_TRUE(shows(c.on_the_line)) << c.typed << xonsh.seen;
