@@ -49,10 +49,17 @@ void write_list(Session& session, const Compile& compile)
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
         written = writer.flush();
         SignalHold hold;
-        not_hidden = set_file_attributes(compile.list, file_normal) == AttributeChange::hidden_list_unreadable;
-        written = written && temp->publish(compile.list);
-        if (written && set_file_attributes(compile.list, file_hidden) == AttributeChange::hidden_list_unreadable)
-            not_hidden = true;
+        if (written) {
+            const int before = get_file_attributes(compile.list);
+            const bool was_hidden = before != -1 && (before & static_cast<int>(file_hidden)) != 0;
+            if constexpr (replacing_needs_normal_attributes) set_file_attributes(compile.list, file_normal);
+            written = temp->publish(compile.list);
+            // The list that stands now is hidden: the new one, or the old one
+            // as it was when it could not be replaced.
+            if ((written || was_hidden) &&
+                set_file_attributes(compile.list, file_hidden) == AttributeChange::hidden_list_unreadable)
+                not_hidden = true;
+        }
     }
     if (!written) {
         session.failed = true;

@@ -15,6 +15,8 @@ inline constexpr char host_separator = '\\';
 inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\"";
 // The command file is a batch file that cmd.exe runs.
 inline constexpr bool command_file_is_a_batch_file = true;
+// A read-only file cannot be replaced: the old list is made normal first.
+inline constexpr bool replacing_needs_normal_attributes = true;
 #else
 // The host's PATH_MAX, which counts bytes.
 inline constexpr std::size_t kaz_path_size = 4096;
@@ -25,6 +27,8 @@ inline constexpr char host_separator = '/';
 inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\\";
 // The command file is read by kaz-shell.
 inline constexpr bool command_file_is_a_batch_file = false;
+// Hiding is a line of the folder's .hidden, which a rename leaves as it is.
+inline constexpr bool replacing_needs_normal_attributes = false;
 #endif
 // kaz_path_size is the size of every buffer that holds a path, a list line
 // or the command file's path, terminator included; kaz_path_units is the

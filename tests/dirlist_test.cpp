@@ -192,6 +192,14 @@ TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\New\r\n");
     EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\n");
     EXPECT_TRUE(stray_temporaries(f.c).empty());
+    // The user's .hidden, which already hides the list, is not rewritten.
+    write_file(f.c + "/.hidden", "Keep\ndir.lst\nAlso\n");
+    struct stat before {}, after {};
+    lstat((f.c + "/.hidden").c_str(), &before);
+    run_in_process(f, {"-m"});
+    lstat((f.c + "/.hidden").c_str(), &after);
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\ndir.lst\nAlso\n");
+    EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
 // The ways a .hidden can be there and yet not be a file that can be read.
@@ -329,6 +337,7 @@ TEST(DirList, a_list_that_does_not_fit_on_the_disk_never_replaces_the_old_one)
     DriveFixture f;
     make_wide_tree(f.c, 3000);
     write_file(f.c + "/dir.lst", "\\OLD\r\n");
+    write_file(f.c + "/.hidden", "dir.lst\n");  // the old list hidden, and nothing else there
     // The first block of the list is written, a later one fails: the hole
     // must be remembered until the end.
     RunOptions full;
@@ -338,6 +347,7 @@ TEST(DirList, a_list_that_does_not_fit_on_the_disk_never_replaces_the_old_one)
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: couldn't write directory list '" + f.c +
                          "/dir.lst'\nKAZ: match not found\n");
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\n");  // still hidden
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
