@@ -122,7 +122,17 @@ int within_jump_file(const char* command_file, const JumpStep& step)
         end_as_interrupted();
     }
     const Applied applied = apply_appended(file, *path);
-    const std::string directory = applied.appended ? applied.directory : std::string();
+    std::string directory = applied.appended ? applied.directory : std::string();
+    bool failed = applied.failed;
+    // The shell reads one line: a path that holds a line feed (a drive root,
+    // the home or working directory may) would reach it cut short, as
+    // another directory.
+    if (directory.find('\n') != std::string::npos) {
+        std::fprintf(stderr, "kaz-shell: the shell cannot be given a directory whose path holds a line feed: '%s'\n",
+                     shown(directory).c_str());
+        directory.clear();
+        failed = true;
+    }
     if (!file.finish(own || directory.empty() ? "" : directory + "\n")) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
         return 1;
@@ -131,7 +141,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
         std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
         return 1;
     }
-    return applied.failed ? 1 : work.status;
+    return failed ? 1 : work.status;
 }
 
 int run_jump(const char* command_file, int argc, char** argv)

@@ -231,6 +231,28 @@ TEST_F(Jump, the_arguments_reach_the_tool_as_typed)
     }
 }
 
+// The shell reads one line from the file: a directory whose path holds a
+// line feed would reach it as the shorter path before it, which may exist.
+TEST_F(Jump, a_directory_whose_path_holds_a_line_feed_is_refused_not_cut_short)
+{
+    const std::string root = f.base.path + "/a\nb";
+    make_dirs(f.base.path, {"a", "a\nb/Games"});
+    f.env["KAZ_DRIVES"] = "C=" + root;
+    for (const char* args : {"games", ".."}) {
+        write_file(file, "");
+        jump({"-y", args}, nullptr, root + "/Games");
+        write_file(file, "");
+        std::string left;
+        ProcessResult r = jump({args}, &left, root + "/Games");
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(left, "") << args;
+        EXPECT_NE(r.err.find("kaz-shell: the shell cannot be given a directory whose path holds a line feed: '" +
+                             f.base.path + "/a\\x0ab"),
+                  std::string::npos)
+            << args << "\n" << r.out << "\n" << r.err;
+    }
+}
+
 TEST_F(Jump, refuses_any_file_the_function_did_not_just_create_and_leaves_it_as_it_was)
 {
     const std::string target = f.base.path + "/notes";
