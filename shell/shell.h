@@ -38,7 +38,8 @@ std::string version_text();
 struct Applied {
     bool appended = false;  // the tool appended at least one line
     bool failed = false;    // a line could not be applied (a message said why)
-    std::string directory;  // the host directory reached; empty when nothing was appended
+    std::string directory;  // the host directory reached; empty when nothing was appended or
+                            // when where the lines lead cannot be entered (a failure)
 };
 
 // The lines after the first of the command file, whole whatever their length,
@@ -54,7 +55,8 @@ std::optional<DriveMap> drive_map_or_say_why();
 
 // Applies the lines after the first of the command file, starting from the
 // working directory; prints the final directory, or nothing when no line was
-// appended. Returns 0, or 1 when the file cannot be read.
+// appended. Returns 0, or 1 when the file cannot be read or a line could not
+// be applied.
 int run_command_file(const char* command_file);
 
 // What the work done inside a jump's command file came to.

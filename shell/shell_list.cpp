@@ -146,6 +146,12 @@ bool name_needs_its_path(std::string_view name)
     return name.find('.') != std::string_view::npos || name.starts_with('-');
 }
 
+// The shells read a completion as a line and take the word up to its first
+// tab: a word holding a tab would be cut there, and no other control (those
+// a terminal is shown escaped) can stand on a command line as typed. Such a
+// candidate is offered by plain list only.
+bool word_fits_a_line(std::string_view word) { return shown(word) == word; }
+
 struct Completion {
     std::string word;
     std::string path;  // the candidate it stands for, in the list's form
@@ -155,7 +161,7 @@ struct Completion {
 // whole path ("/A/B", the anchored form) where last names repeat, where the
 // name alone would mean something else, or where the text itself was a
 // path; each after the drive prefix as typed. A word given once is not
-// given again.
+// given again, and a word a line cannot carry is not given.
 std::vector<Completion> completion_words(const std::vector<std::string>& paths, std::string_view prefix,
                                          const PreparedSearch& search)
 {
@@ -172,7 +178,7 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
         } else {
             word += name;
         }
-        if (given.insert(word).second) words.push_back({std::move(word), path});
+        if (word_fits_a_line(word) && given.insert(word).second) words.push_back({std::move(word), path});
     }
     return words;
 }

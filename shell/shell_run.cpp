@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/limits.h"
 #include "shell/shell.h"
 
 namespace {
@@ -48,29 +49,60 @@ std::string directory_of(std::string_view text)
     return path;
 }
 
+void say_path_not_found(std::string_view path)
+{
+    std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
+}
+
 bool apply_directory_line(std::string_view text, Place& place)
 {
     const std::string path = directory_of(text);
     if (path.empty() || path[0] != '\\' || !change_directory(place.drives, path)) {
-        std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
+        say_path_not_found(path);
         return false;
     }
     place.on_drive = true;
     return true;
 }
 
-// One level up; a drive's root stays where it is.
-void apply_up_line(Place& place)
+// One level up outside every drive: the host parent, which must exist.
+bool apply_up_outside(Place& place)
 {
-    if (!place.on_drive) {
-        const std::size_t slash = place.outside.find_last_of('/');
-        place.outside = slash == 0 || slash == std::string::npos ? "/" : place.outside.substr(0, slash);
-        return;
+    // Without a starting point there is nothing to go up from; its parent
+    // is not "/".
+    if (place.outside.empty()) {
+        std::fputs("kaz-shell: couldn't find the working directory to go up from\n", stderr);
+        return false;
     }
-    const std::string& path = place.drives.directory(place.drives.current());
-    if (path.empty()) return;
+    const std::size_t slash = place.outside.find_last_of('/');
+    const std::string parent = slash == 0 || slash == std::string::npos ? "/" : place.outside.substr(0, slash);
+    if (!directory_can_be_entered(parent)) {
+        say_path_not_found(parent);
+        return false;
+    }
+    place.outside = parent;
+    return true;
+}
+
+// One level up; a drive's root stays where it is. A parent that has gone
+// (the shell's directory and the one above it removed) is reported and the
+// line skipped, as a command interpreter's CD fails there.
+bool apply_up_line(Place& place)
+{
+    if (!place.on_drive) return apply_up_outside(place);
+    const int drive = place.drives.current();
+    const std::string& path = place.drives.directory(drive);
+    if (path.empty()) return true;
     const std::size_t last = path.rfind('\\');
-    change_directory(place.drives, last == 0 ? std::string("\\") : path.substr(0, last));
+    const std::string parent = last == 0 ? std::string("\\") : path.substr(0, last);
+    if (change_directory(place.drives, parent)) return true;
+    if (!fits_a_path(place.drives.host_path(drive, parent))) {
+        std::fprintf(stderr, "kaz-shell: cd ..: the directory above is a path longer than %zu bytes; skipped\n",
+                     kaz_path_size - 1);
+        return false;
+    }
+    say_path_not_found(parent);
+    return false;
 }
 
 // A line holding a NUL is refused: the path would be cut short at it.
@@ -82,13 +114,17 @@ bool apply_line(std::string_view line, Place& place)
         return apply_drive_line(line[1], place);
     if (plain && starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"'))
         return apply_directory_line(line.substr(4), place);
-    if (plain && line.size() == 5 && starts_with_folded(line, "cd ..")) {
-        apply_up_line(place);
-        return true;
-    }
+    if (plain && line.size() == 5 && starts_with_folded(line, "cd ..")) return apply_up_line(place);
     if (line.empty()) return true;
     std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
     return false;
+}
+
+// The current directory as a drive path, "\\" for the root.
+std::string drive_form(const Place& place)
+{
+    const std::string& path = place.drives.directory(place.drives.current());
+    return path.empty() ? std::string("\\") : path;
 }
 
 std::string where(const Place& place)
@@ -144,8 +180,15 @@ Applied apply_lines(const std::vector<std::string>& lines, DriveMap drives)
     for (const std::string& line : lines)
         if (!apply_line(line, place)) applied.failed = true;
     applied.directory = where(place);
+    // Where the shell started may have gone, and no line led anywhere else:
+    // a directory that does not exist is never where to go. A line that
+    // failed has already said why.
     if (applied.directory.empty()) {
-        std::fputs("kaz-shell: the directory the lines lead to has no host path\n", stderr);
+        if (!applied.failed) std::fputs("kaz-shell: the directory the lines lead to has no host path\n", stderr);
+        applied.failed = true;
+    } else if (!directory_can_be_entered(applied.directory)) {
+        if (!applied.failed) say_path_not_found(place.on_drive ? drive_form(place) : applied.directory);
+        applied.directory.clear();
         applied.failed = true;
     }
     return applied;
@@ -173,5 +216,5 @@ int run_command_file(const char* command_file)
     }
     const Applied applied = apply_lines(lines, std::move(*drives));
     if (applied.appended && !applied.directory.empty()) std::printf("%s\n", applied.directory.c_str());
-    return 0;
+    return applied.failed ? 1 : 0;
 }

@@ -215,7 +215,8 @@ TEST_F(List, shows_control_characters_escaped_on_a_terminal_and_as_they_are_to_a
 TEST_F(List, completion_words_are_last_names_or_whole_paths_where_a_name_would_not_do)
 {
     write_file(f.c + "/dir.lst",
-               "\\Work\\Docs\r\n\\Old\\docs\r\n\\Documents\r\n\\v1.2\r\n\\-mine\r\n\\Games\r\n\\Games\\Id\r\n\\My Docs\r\n");
+               "\\Work\\Docs\r\n\\Old\\docs\r\n\\Documents\r\n\\v1.2\r\n\\-mine\r\n\\Games\r\n\\Games\\Id\r\n\\My Docs\r\n"
+               "\\Tab\tbed\r\n\\Tables\r\n\\x\ty\\Tabs\r\n");
     struct Case {
         const char* argument;
         std::vector<std::string> words;
@@ -229,6 +230,8 @@ TEST_F(List, completion_words_are_last_names_or_whole_paths_where_a_name_would_n
         {"d.wo", {"d.Work"}},  // the drive as typed
         {"D.wo", {"D.Work"}},
         {"d.docs", {"d./Old/docs", "d./Work/Docs"}},
+        // A word the line would cut at its tab is not offered; a path may hold one.
+        {"tab", {"Tabs", "Tables"}},
     };
     write_file(f.d + "/dir.lst", "\\Work\r\n\\Work\\Docs\r\n\\Old\\docs\r\n");
     for (const Case& c : cases) {

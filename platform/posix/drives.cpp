@@ -1,7 +1,10 @@
 // Drives on POSIX: KAZ_DRIVES maps letters to directory roots.
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -17,10 +20,46 @@ std::string canonical(const std::string& root)
     return path == "/" ? std::string() : path;
 }
 
+// The working directory can lie deeper than PATH_MAX bytes (a shell reaches
+// it one relative cd at a time); getcwd then needs a buffer of its own size.
 std::string physical_working_directory()
 {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+    return path ? std::string(path.get()) : std::string();
+}
+
+#ifdef O_PATH
+constexpr int passing_through = O_PATH | O_DIRECTORY | O_CLOEXEC;  // no read permission needed
+#else
+constexpr int passing_through = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// stat() of an absolute path of any length: a path of PATH_MAX bytes or more
+// is followed a piece at a time, each piece shorter than that, from the
+// directory the pieces before it reached.
+bool stat_any_length(std::string_view path, struct stat* info)
+{
+    if (path.size() < PATH_MAX) return stat(std::string(path).c_str(), info) == 0;
+    int at = AT_FDCWD;
+    bool found = false;
+    for (;;) {
+        if (path.size() < PATH_MAX) {
+            found = fstatat(at, std::string(path).c_str(), info, 0) == 0;
+            break;
+        }
+        const std::size_t cut = path.rfind('/', PATH_MAX - 1);
+        if (cut == 0 || cut == std::string_view::npos) break;  // one name longer than any path
+        const int next = openat(at, std::string(path.substr(0, cut)).c_str(), passing_through);
+        if (at != AT_FDCWD) close(at);
+        at = next;
+        if (at < 0) return false;
+        // The rest is read from there: slashes that began it would make it absolute.
+        path.remove_prefix(cut);
+        while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+        if (path.empty()) path = ".";
+    }
+    if (at != AT_FDCWD) close(at);
+    return found;
 }
 
 bool plain_absolute(const std::string& path)
@@ -46,7 +85,7 @@ std::string logical_working_directory()
     if (!pwd || !plain_absolute(pwd)) return {};
     struct stat here, named;
     if (stat(".", &here) != 0) return {};
-    if (stat(pwd, &named) == 0) return named.st_dev == here.st_dev && named.st_ino == here.st_ino ? pwd : "";
+    if (stat_any_length(pwd, &named)) return named.st_dev == here.st_dev && named.st_ino == here.st_ino ? pwd : "";
     return here.st_nlink == 0 ? pwd : "";
 }
 

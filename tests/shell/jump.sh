@@ -199,6 +199,35 @@ kaz -me > /dev/null
 kaz "e.$name";               check "long line: status" 0 "$?"; check "long line: jumps" "$deep" "$PWD"
 cd "$base/c"
 
+# Up from a directory deeper than one path can name (21 names of 200 bytes,
+# reached a name at a time): one and two levels up, never the file system's root. The
+# drive's root is given as the system has it, as -P leaves PWD; dash's cd
+# cannot go below PATH_MAX without -P.
+croot=$(cd -P "$base/c" && pwd)
+saved_drives=$KAZ_DRIVES; export KAZ_DRIVES="C=$croot"
+n=nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn
+n=$n$n
+descend() { cd -P "$croot" && for level in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21; do mkdir -p "$n" && cd -P "$n" || return 1; done; }
+descend;                     check "deep: reached" yes "$([ "${#PWD}" -gt 4096 ] && echo yes)"
+up1=${PWD%/*}; up2=${up1%/*}
+kaz .;                       check "deep: . status" 0 "$?"; check "deep: . goes up one" "$up1" "$PWD"
+descend
+kaz ..;                      check "deep: .. status" 0 "$?"; check "deep: .. goes up two" "$up2" "$PWD"
+KAZ_DRIVES=$saved_drives
+cd "$base/c"
+
+# Up from a directory whose parent has been removed too: kaz-shell says which
+# move failed and the shell stays; with only the leaf gone both work.
+mkdir -p "$base/c/A/B/C" && cd "$base/c/A/B/C" && rm -r "$base/c/A/B"
+st=0; kaz .. 2> "$base/err" || st=$?
+check "parent gone: status" 1 "$st"; check "parent gone: stays" "$base/c/A/B/C" "$PWD"
+check "parent gone: message" "kaz-shell: the system cannot find the path specified: \\A\\B" "$(sort -u "$base/err")"
+mkdir -p "$base/c/A/B/C" && cd "$base/c/A/B/C" && rmdir "$base/c/A/B/C"
+kaz .;                       check "leaf gone: . status" 0 "$?"; check "leaf gone: ." "$base/c/A/B" "$PWD"
+mkdir -p "$base/c/A/B/C" && cd "$base/c/A/B/C" && rmdir "$base/c/A/B/C"
+kaz ..;                      check "leaf gone: .. status" 0 "$?"; check "leaf gone: .." "$base/c/A" "$PWD"
+cd "$base/c"
+
 passed=$(grep -c '^ok' "$results")
 failed=$(grep -c '^FAIL' "$results")
 echo "$passed passed, $failed failed"
