@@ -218,12 +218,19 @@ done
 # script(1) gives cmd.exe one. The key is typed once the question is shown
 # (the tool discards keys typed before it).
 on_a_terminal() {  # on_a_terminal KEY WAIT-FOR COMMAND: prints what the terminal showed, then the exit status
+    awaited=$2
+    key_when_ready "$1" screen_shows_awaited "$3"
+}
+screen_shows_awaited() { grep -q -- "$awaited" "$1" 2> /dev/null; }
+# The same, the key typed once READY succeeds; it is given the file that
+# holds what the terminal has shown so far.
+key_when_ready() {  # key_when_ready KEY READY COMMAND
     local keys="$base/keys.$RANDOM" screen="$base/screen.$RANDOM" status
     mkfifo "$keys"
     exec 3<> "$keys"
     (cd "$base" && timeout 60 script -qefc "$3" /dev/null < "$keys" > "$screen" 2>&1; printf '\nexit %s\n' $? >> "$screen") &
     local runner=$! waited=0
-    until grep -q -- "$2" "$screen" 2> /dev/null || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    until "$2" "$screen" || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
     printf '%b' "$1" >&3
     wait "$runner"
     exec 3>&-
@@ -247,6 +254,31 @@ if command -v script > /dev/null; then
   if [ "$(printf '%s\n' "$interrupted" | sed 's/\^C//g; s/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
      [ "$(cat "$d/interrupted.cmd")" = $'@rem\r' ]; then pass "Ctrl-C at the question"
   else fail "Ctrl-C at the question"; printf '%s\n' "$interrupted"; fi
+
+  # Ctrl-C while a list is compiled, typed as soon as the unfinished list
+  # appears beside the old one: the old list stays as it was, byte for byte,
+  # and the unfinished one goes. The console handler that removes it runs
+  # while the walk still writes it. 20,000 directories take seconds to walk
+  # under Wine; a compile that ends all the same before the key lands is
+  # run again.
+  f="$base/f"
+  python3 -c 'import os, sys
+for i in range(200):
+    for j in range(100): os.makedirs(f"{sys.argv[1]}/T{i}/S{j}")' "$f"
+  ln -sfn "$f" "$WINEPREFIX/dosdevices/f:"
+  unfinished_list_shown() { compgen -G "$f/.dir.lst.*" > /dev/null; }
+  printf '\\Before\r\n' > "$base/old.lst"
+  for round in 1 2 3 4; do
+    cp "$base/old.lst" "$f/dir.lst"
+    printf '@rem\r\n' > "$f/compile.cmd"
+    compiled=$(key_when_ready '\003' unfinished_list_shown "cd '$f' && '$wine' 't:\\kaz\\kaz.exe' 'f:\\compile.cmd' -m")
+    [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 0" ] || break
+    echo "     (round $round: the compile ended before Ctrl-C landed)"
+  done
+  unfinished=$(compgen -G "$f/.dir.lst.*")
+  if [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 58" ] && cmp -s "$base/old.lst" "$f/dir.lst" &&
+     [ -z "$unfinished" ] && [ "$(cat "$f/compile.cmd")" = $'@rem\r' ]; then pass "Ctrl-C during a compile"
+  else fail "Ctrl-C during a compile (left: ${unfinished:-nothing}; list: $(od -c "$f/dir.lst" | head -2))"; printf '%s\n' "$compiled"; fi
 fi
 
 # The launcher is never written, and every run removed its own command file.
