@@ -36,6 +36,9 @@ mkdir -p "$d/alpha1" "$d/alpha2" "$d/beta1" "$d/beta2"
 # A name beginning with a period is left out with its subtree; a double quote,
 # which a network or Wine drive may serve, cannot reach CD: left out and counted.
 mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
+# Windows drops a period or a blank at a name's end, so these would be
+# reached as the folders beside them: left out with their subtrees, counted.
+mkdir -p "$d/Uniqdot./Beneath" "$d/Uniqdot" "$d/Uniqblank /Beneath" "$d/Uniqblank"
 # Windows counts a path's length in UTF-16 units, not in the bytes of UTF-8 a
 # list holds: every é below is one unit and two bytes. The longest drive path
 # a list takes has 255 units ("d:", the path and "\*" fill the 260 of
@@ -110,7 +113,7 @@ output=$({
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out=$'KAZ: compiling directory list\nKAZ: 2 directories left out'
+left_out=$'KAZ: compiling directory list\nKAZ: 4 directories left out'
 check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
@@ -143,9 +146,11 @@ check "$output" deepest   $'status 1\n'"$deep_windows\\Rand$(e 21)"
 # 138 units, 275 bytes: not too long for a search text.
 check "$output" long_text $'status 1\nd:\\'"$(e 45)\\$(e 45)\\$(e 45)"
 case "$(cat "$d/dir.lst")" in
-  *dotted*|*Inner*|*Quo*|*Zu\ tief*) fail "left out names are in the list" ;;
+  *dotted*|*Inner*|*Quo*|*Zu\ tief*|*Beneath*|*$'.\r'*|*$' \r'*) fail "left out names are in the list" ;;
   *) pass "left out names" ;;
 esac
+grep -q $'^\\\\Uniqdot\r$' "$d/dir.lst" && grep -q $'^\\\\Uniqblank\r$' "$d/dir.lst" && pass "folders beside them listed" ||
+  fail "folders beside them listed: $(grep -a Uniq "$d/dir.lst" | od -c)"
 grep -q $'^\\\\漢字 Kanji\r$' "$d/dir.lst" && pass "list in UTF-8" || fail "list in UTF-8: $(grep -a Kanji "$d/dir.lst")"
 # The list's hidden attribute as Windows reports it.
 attrib=$(after "$output" attrib)
