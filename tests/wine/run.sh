@@ -175,6 +175,36 @@ check "$delayed" bangs_on $'status 1\nd:\\Hey!You\\In!ner'
 check "$delayed" caret_bang_on $'status 1\nd:\\x\\Yahoo!\\c^d!e'
 check "$delayed" decoy_on $'KAZ: couldn\'t enter this directory with delayed expansion on\nstatus 1\nd:\\x\\Yahoo!\\c^d!e'
 
+# TEMP as users may set it. A relative or drive-relative TEMP is taken where
+# kaz.cmd starts, so the run's folder is found again after the jump, and
+# nothing stays in the user's folders; a drive's root is a folder too; a
+# TEMP that is no folder is refused with nothing made; and no variable of
+# kaz.cmd outlives it.
+mkdir -p "$d/UserDir" "$d/UserTemp"
+temps=$({
+  prologue
+  printf 'set KAZ_KEPT_TEMP=%%TEMP%%\nset TEMP=e:\\NewTemp\\Sub\n'
+  step temp_missing "games"
+  printf 'cd \\UserDir\nset TEMP=.\n'
+  step temp_here "games"
+  printf 'cd \\\nset TEMP=\\UserTemp\n'
+  step temp_drive_relative "e.only"
+  printf 'd:\ncd \\\nset TEMP=e:\\\n'
+  step temp_root "games"
+  printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset KAZ_KEPT_TEMP=\necho step cleared\nset KAZ_\n'
+} | session)
+check "$temps" temp_missing $'KAZ: couldn\'t create a .CMD file in "e:\\NewTemp\\Sub"\nstatus 0\nd:\\'
+check "$temps" temp_here $'status 1\nd:\\Games'
+check "$temps" temp_drive_relative $'status 1\nE:\\Only'
+check "$temps" temp_root $'status 1\nd:\\Games'
+left=$(find "$d/UserDir" "$d/UserTemp" "$base/e" -name 'kaz-*')
+[ -z "$left" ] && pass "no command file left in the folders TEMP named" || fail "left in the folders TEMP named: $left"
+[ ! -e "$base/e/NewTemp" ] && pass "a missing TEMP is not made" || fail "a missing TEMP was made: $(find "$base/e/NewTemp")"
+case "$(after "$temps" cleared)" in
+  *KAZ_*=*) fail "variables of kaz.cmd left: $(after "$temps" cleared)" ;;
+  *) pass "variables of kaz.cmd cleared" ;;
+esac
+
 # Two windows jumping at the same moment, each between two folders of its
 # own, many times: every jump lands in its own window's folder.
 window() {  # window NAME: jumps between NAME1 and NAME2, printing where it is
