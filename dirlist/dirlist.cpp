@@ -108,7 +108,11 @@ bool PathBuffer::push(std::string_view name)
     return true;
 }
 
-bool name_fits_list(std::string_view name) { return name.find_first_of(names_a_list_cannot_carry) == std::string_view::npos; }
+bool name_fits_list(std::string_view name)
+{
+    if (name.find_first_of(names_a_list_cannot_carry) != std::string_view::npos) return false;
+    return name.empty() || names_a_list_cannot_end_with.find(name.back()) == std::string_view::npos;
+}
 
 Outcome compile_list(Session& session, char drive)
 {

@@ -74,5 +74,6 @@ int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_
 std::size_t walk_threads();
 
 // True when a name can stand in a list line: it must not hold a line break,
-// Ctrl-Z or a character the platform's lines cannot carry.
+// Ctrl-Z or a character the platform's lines cannot carry, nor end in one
+// the platform's paths drop.
 bool name_fits_list(std::string_view name);

@@ -153,6 +153,15 @@ TEST(DirList, names_the_list_cannot_carry_are_left_out_with_their_subtrees_and_c
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 4 directories left out\n");
 }
 
+TEST(DirList, names_ending_in_a_period_or_a_blank_are_listed_here)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"dot./sub", "blank /sub", "dot", "blank"});
+    InProcessResult r = run_in_process(f, {"-m"});
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
+}
+
 TEST(DirList, directories_whose_path_does_not_fit_are_left_out_never_cut)
 {
     DriveFixture f;

@@ -139,8 +139,12 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
         {
             SignalHold hold;  // registered for removal before any console event can end the run
             // Hidden, so that walks and listings pass the unfinished file by.
-            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                                 nullptr);
+            // FILE_SHARE_DELETE lets the console handler, on its own thread,
+            // delete the file while this handle still writes it: Windows then
+            // removes it when the process's handles close, at its end.
+            // Without it the deletion fails and the file stays.
+            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
         if (handle != INVALID_HANDLE_VALUE) return TempFile(as_value(handle), std::move(name));

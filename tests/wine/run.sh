@@ -36,6 +36,9 @@ mkdir -p "$d/alpha1" "$d/alpha2" "$d/beta1" "$d/beta2"
 # A name beginning with a period is left out with its subtree; a double quote,
 # which a network or Wine drive may serve, cannot reach CD: left out and counted.
 mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
+# Windows drops a period or a blank at a name's end, so these would be
+# reached as the folders beside them: left out with their subtrees, counted.
+mkdir -p "$d/Uniqdot./Beneath" "$d/Uniqdot" "$d/Uniqblank /Beneath" "$d/Uniqblank"
 # Windows counts a path's length in UTF-16 units, not in the bytes of UTF-8 a
 # list holds: every é below is one unit and two bytes. The longest drive path
 # a list takes has 255 units ("d:", the path and "\*" fill the 260 of
@@ -110,7 +113,7 @@ output=$({
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out=$'KAZ: compiling directory list\nKAZ: 2 directories left out'
+left_out=$'KAZ: compiling directory list\nKAZ: 4 directories left out'
 check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
@@ -143,9 +146,11 @@ check "$output" deepest   $'status 1\n'"$deep_windows\\Rand$(e 21)"
 # 138 units, 275 bytes: not too long for a search text.
 check "$output" long_text $'status 1\nd:\\'"$(e 45)\\$(e 45)\\$(e 45)"
 case "$(cat "$d/dir.lst")" in
-  *dotted*|*Inner*|*Quo*|*Zu\ tief*) fail "left out names are in the list" ;;
+  *dotted*|*Inner*|*Quo*|*Zu\ tief*|*Beneath*|*$'.\r'*|*$' \r'*) fail "left out names are in the list" ;;
   *) pass "left out names" ;;
 esac
+grep -q $'^\\\\Uniqdot\r$' "$d/dir.lst" && grep -q $'^\\\\Uniqblank\r$' "$d/dir.lst" && pass "folders beside them listed" ||
+  fail "folders beside them listed: $(grep -a Uniq "$d/dir.lst" | od -c)"
 grep -q $'^\\\\漢字 Kanji\r$' "$d/dir.lst" && pass "list in UTF-8" || fail "list in UTF-8: $(grep -a Kanji "$d/dir.lst")"
 # The list's hidden attribute as Windows reports it.
 attrib=$(after "$output" attrib)
@@ -169,6 +174,36 @@ check "$delayed" bang_on $'status 1\nd:\\Hey!You'
 check "$delayed" bangs_on $'status 1\nd:\\Hey!You\\In!ner'
 check "$delayed" caret_bang_on $'status 1\nd:\\x\\Yahoo!\\c^d!e'
 check "$delayed" decoy_on $'KAZ: couldn\'t enter this directory with delayed expansion on\nstatus 1\nd:\\x\\Yahoo!\\c^d!e'
+
+# TEMP as users may set it. A relative or drive-relative TEMP is taken where
+# kaz.cmd starts, so the run's folder is found again after the jump, and
+# nothing stays in the user's folders; a drive's root is a folder too; a
+# TEMP that is no folder is refused with nothing made; and no variable of
+# kaz.cmd outlives it.
+mkdir -p "$d/UserDir" "$d/UserTemp"
+temps=$({
+  prologue
+  printf 'set KAZ_KEPT_TEMP=%%TEMP%%\nset TEMP=e:\\NewTemp\\Sub\n'
+  step temp_missing "games"
+  printf 'cd \\UserDir\nset TEMP=.\n'
+  step temp_here "games"
+  printf 'cd \\\nset TEMP=\\UserTemp\n'
+  step temp_drive_relative "e.only"
+  printf 'd:\ncd \\\nset TEMP=e:\\\n'
+  step temp_root "games"
+  printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset KAZ_KEPT_TEMP=\necho step cleared\nset KAZ_\n'
+} | session)
+check "$temps" temp_missing $'KAZ: couldn\'t create a .CMD file in "e:\\NewTemp\\Sub"\nstatus 0\nd:\\'
+check "$temps" temp_here $'status 1\nd:\\Games'
+check "$temps" temp_drive_relative $'status 1\nE:\\Only'
+check "$temps" temp_root $'status 1\nd:\\Games'
+left=$(find "$d/UserDir" "$d/UserTemp" "$base/e" -name 'kaz-*')
+[ -z "$left" ] && pass "no command file left in the folders TEMP named" || fail "left in the folders TEMP named: $left"
+[ ! -e "$base/e/NewTemp" ] && pass "a missing TEMP is not made" || fail "a missing TEMP was made: $(find "$base/e/NewTemp")"
+case "$(after "$temps" cleared)" in
+  *KAZ_*=*) fail "variables of kaz.cmd left: $(after "$temps" cleared)" ;;
+  *) pass "variables of kaz.cmd cleared" ;;
+esac
 
 # Two windows jumping at the same moment, each between two folders of its
 # own, many times: every jump lands in its own window's folder.
@@ -218,12 +253,19 @@ done
 # script(1) gives cmd.exe one. The key is typed once the question is shown
 # (the tool discards keys typed before it).
 on_a_terminal() {  # on_a_terminal KEY WAIT-FOR COMMAND: prints what the terminal showed, then the exit status
+    awaited=$2
+    key_when_ready "$1" screen_shows_awaited "$3"
+}
+screen_shows_awaited() { grep -q -- "$awaited" "$1" 2> /dev/null; }
+# The same, the key typed once READY succeeds; it is given the file that
+# holds what the terminal has shown so far.
+key_when_ready() {  # key_when_ready KEY READY COMMAND
     local keys="$base/keys.$RANDOM" screen="$base/screen.$RANDOM" status
     mkfifo "$keys"
     exec 3<> "$keys"
     (cd "$base" && timeout 60 script -qefc "$3" /dev/null < "$keys" > "$screen" 2>&1; printf '\nexit %s\n' $? >> "$screen") &
     local runner=$! waited=0
-    until grep -q -- "$2" "$screen" 2> /dev/null || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    until "$2" "$screen" || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
     printf '%b' "$1" >&3
     wait "$runner"
     exec 3>&-
@@ -247,6 +289,31 @@ if command -v script > /dev/null; then
   if [ "$(printf '%s\n' "$interrupted" | sed 's/\^C//g; s/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
      [ "$(cat "$d/interrupted.cmd")" = $'@rem\r' ]; then pass "Ctrl-C at the question"
   else fail "Ctrl-C at the question"; printf '%s\n' "$interrupted"; fi
+
+  # Ctrl-C while a list is compiled, typed as soon as the unfinished list
+  # appears beside the old one: the old list stays as it was, byte for byte,
+  # and the unfinished one goes. The console handler that removes it runs
+  # while the walk still writes it. 20,000 directories take seconds to walk
+  # under Wine; a compile that ends all the same before the key lands is
+  # run again.
+  f="$base/f"
+  python3 -c 'import os, sys
+for i in range(200):
+    for j in range(100): os.makedirs(f"{sys.argv[1]}/T{i}/S{j}")' "$f"
+  ln -sfn "$f" "$WINEPREFIX/dosdevices/f:"
+  unfinished_list_shown() { compgen -G "$f/.dir.lst.*" > /dev/null; }
+  printf '\\Before\r\n' > "$base/old.lst"
+  for round in 1 2 3 4; do
+    cp "$base/old.lst" "$f/dir.lst"
+    printf '@rem\r\n' > "$f/compile.cmd"
+    compiled=$(key_when_ready '\003' unfinished_list_shown "cd '$f' && '$wine' 't:\\kaz\\kaz.exe' 'f:\\compile.cmd' -m")
+    [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 0" ] || break
+    echo "     (round $round: the compile ended before Ctrl-C landed)"
+  done
+  unfinished=$(compgen -G "$f/.dir.lst.*")
+  if [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 58" ] && cmp -s "$base/old.lst" "$f/dir.lst" &&
+     [ -z "$unfinished" ] && [ "$(cat "$f/compile.cmd")" = $'@rem\r' ]; then pass "Ctrl-C during a compile"
+  else fail "Ctrl-C during a compile (left: ${unfinished:-nothing}; list: $(od -c "$f/dir.lst" | head -2))"; printf '%s\n' "$compiled"; fi
 fi
 
 # The launcher is never written, and every run removed its own command file.
