@@ -118,6 +118,12 @@ Outcome compile_list(Session& session, char drive)
 {
     DriveMap& drives = session.drives;
     if (drive == 0) {
+        // A current drive whose root cannot be entered (gone, a file, locked)
+        // is refused as a named one is, not reported as a list that could not
+        // be written inside it.
+        const int current = drives.current();
+        if (!directory_can_be_entered(drives.host_path(current, "")))
+            return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", static_cast<char>('A' + current - 1)));
         session.compiled_flag = true;
         session.console.write("KAZ: compiling directory list\n");
         write_list(session, {drives.current(), drives.host_path(drives.current(), "\\dir.lst")});

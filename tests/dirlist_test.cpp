@@ -310,6 +310,12 @@ TEST(DirList, invalid_drive_specifications_are_refused_before_anything_is_writte
     // A drive whose root has gone is unusable too.
     f.env["KAZ_DRIVES"] = "C=" + f.c + ":E=" + f.base.path + "/gone";
     EXPECT_EQ(run_in_process(f, {"-me"}).out, "KAZ: invalid drive specification (E:)\n");
+    // So is the current drive's, for -m and for a search that would compile
+    // its missing list (not "couldn't write directory list '.../plain/dir.lst'").
+    write_file(f.base.path + "/plain", "");
+    f.env["KAZ_DRIVES"] = "C=" + f.base.path + "/plain";
+    for (const char* args : {"-m", "games"})
+        EXPECT_EQ(run_in_process(f, {args}).out, "KAZ: invalid drive specification (C:)\n") << args;
 }
 
 TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
