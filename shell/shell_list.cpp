@@ -123,9 +123,11 @@ std::optional<Searched> searched_list(const DriveMap& drives, const SearchTarget
 {
     const std::optional<std::string> list = list_host_path(drives, target);
     const int drive = target.drive ? drive_number(target.drive) : drives.current();
-    if (!list || !drives.is_mapped(drive)) {
-        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n",
-                     shown(std::string(1, upper_letter(target.drive))).c_str());
+    // A drive whose root cannot be entered has no list to read, nor one that
+    // kaz -m could compile.
+    if (!list || !drives.is_mapped(drive) || !directory_can_be_entered(drives.host_path(drive, ""))) {
+        const char letter = target.drive ? upper_letter(target.drive) : static_cast<char>('A' + drive - 1);
+        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown(std::string(1, letter)).c_str());
         return std::nullopt;
     }
     return Searched{drive, static_cast<char>('A' + drive - 1), *list};

@@ -187,8 +187,11 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
     }
     const std::optional<std::string> list = list_host_path(source.drives, source.target);
     source.drive = source.target.drive ? drive_number(source.target.drive) : source.drives.current();
-    if (!list || !source.drives.is_mapped(source.drive)) {
-        console.write(formatted("KAZ: invalid drive specification (%c:)\n", upper_letter(source.target.drive)));
+    if (!list || !source.drives.is_mapped(source.drive) ||
+        !directory_can_be_entered(source.drives.host_path(source.drive, ""))) {
+        const char letter =
+            source.target.drive ? upper_letter(source.target.drive) : static_cast<char>('A' + source.drive - 1);
+        console.write(formatted("KAZ: invalid drive specification (%c:)\n", letter));
         return std::nullopt;
     }
     source.list = *list;
@@ -203,7 +206,9 @@ JumpWork pick_step(const std::string& path, Console& console, std::string_view a
 
     // The first two candidates decide: none, one (taken at once), or a
     // pick; fzf then gets them as they are found.
-    const std::optional<std::string> fzf_program = program_on_path("fzf");
+    // fzf draws on the terminal as the menu does: without one, neither can pick.
+    const std::optional<std::string> fzf_program =
+        terminal_available() ? program_on_path("fzf") : std::optional<std::string>();
     std::optional<PickerProcess> fzf;
     CandidateStore store;
     bool more = false;

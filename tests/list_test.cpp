@@ -190,6 +190,16 @@ TEST_F(List, exits_1_when_nothing_matches_or_there_is_nothing_to_read_and_2_for_
     ProcessResult r = run_process(KAZ_SHELL_BINARY, {"list", "games"}, env);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kaz-shell: invalid drive map entry 'C=relative' in KAZ_DRIVES\n");
+    // A drive whose root has gone is unavailable, named or current: there is
+    // no list that kaz -m could compile there.
+    env["KAZ_DRIVES"] = "C=" + f.base.path + "/gone:D=" + f.d;
+    RunOptions outside;
+    outside.cwd = f.base.path;
+    for (const auto& [text, letter] : {std::pair{"c.games", "C"}, {"games", "C"}}) {
+        r = run_process(KAZ_SHELL_BINARY, {"list", text}, env, outside);
+        EXPECT_EQ(r.status, 1) << text;
+        EXPECT_EQ(r.err, std::string("kaz-shell: drive ") + letter + " is unavailable\n") << text;
+    }
 }
 
 TEST_F(List, reads_the_list_only_never_compiling_or_asking)

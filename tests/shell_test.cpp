@@ -315,6 +315,34 @@ TEST_F(Jump, the_arguments_reach_the_tool_as_typed)
     }
 }
 
+// kazi says what kaz says of a drive whose root has gone, not that its list
+// could not be read.
+TEST_F(Jump, picking_on_a_drive_whose_root_has_gone_is_an_invalid_drive)
+{
+    f.env["KAZ_DRIVES"] = "C=" + f.c + ":E=" + f.base.path + "/gone";
+    write_file(file, "");
+    RunOptions in;
+    in.cwd = f.c;
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"pick", file, "e.games"}, f.env, in);
+    EXPECT_EQ(r.out, "KAZ: invalid drive specification (E:)\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// Without a terminal there is nothing to pick on, with fzf installed or not.
+TEST_F(Jump, picking_without_a_terminal_says_so_even_with_fzf_on_path)
+{
+    make_dirs(f.c, {"Work/docs", "Old/docs"});
+    write_file(file, "");
+    jump({"-m"});
+    f.env["PATH"] = "/usr/bin:/bin";
+    write_file(file, "");
+    RunOptions in;
+    in.cwd = f.c;
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"pick", file, "docs"}, f.env, in);
+    EXPECT_EQ(r.out, "KAZ: 2 directories match 'docs'; picking one needs a terminal\n") << r.err;
+    EXPECT_EQ(r.status, 1);
+}
+
 // The shell reads one line from the file: a directory whose path holds a
 // line feed would reach it as the shorter path before it, which may exist.
 TEST_F(Jump, a_directory_whose_path_holds_a_line_feed_is_refused_not_cut_short)
