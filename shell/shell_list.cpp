@@ -16,6 +16,7 @@
 #include "search/argument.h"
 #include "search/search_command.h"
 #include "search/list_scan.h"
+#include "search/matcher.h"
 #include "shell/shell.h"
 
 namespace {
@@ -164,22 +165,45 @@ struct Completion {
 // name alone would mean something else, or where the text itself was a
 // path; each after the drive prefix as typed. A word given once is not
 // given again, and a word a line cannot carry is not given.
+// Whether typing the word's text takes kaz to path: the first candidate,
+// best first, that the text's own search accepts. For plain texts the
+// candidates of what was typed hold every line the word can accept (a line
+// whose last name holds the word holds the typed text too), in the same
+// order; a wildcard ranks another way, and is not checked.
+bool word_reaches(std::string_view text, const std::string& path, const std::vector<std::string>& paths)
+{
+    if (text.find('.') != std::string_view::npos) return true;
+    const PreparedSearch own = prepare_typed_search(text);
+    std::string scratch;
+    for (const std::string& candidate : paths)
+        if (line_matches(candidate, own, scratch)) return candidate == path;
+    return false;
+}
+
+std::string path_word(std::string_view path)
+{
+    std::string word;
+    for (char c : path) word += c == '\\' ? '/' : c;
+    return word;
+}
+
 std::vector<Completion> completion_words(const std::vector<std::string>& paths, std::string_view prefix,
                                          const PreparedSearch& search)
 {
     std::unordered_map<std::string, int> seen;
     for (const std::string& path : paths) ++seen[folded(last_name(path))];
     const bool paths_only = search.anchored || search.spans_names;
+    const bool checked = !search.wildcard;
     std::vector<Completion> words;
     std::unordered_set<std::string> given;
     for (const std::string& path : paths) {
         const std::string name = last_name(path);
-        std::string word(prefix);
-        if (paths_only || seen[folded(name)] > 1 || name_needs_its_path(name)) {
-            for (char c : path) word += c == '\\' ? '/' : c;
-        } else {
-            word += name;
-        }
+        std::string text = paths_only || seen[folded(name)] > 1 || name_needs_its_path(name) ? path_word(path) : name;
+        // A name that another candidate's would win for is offered as its
+        // whole path; one that even so leads elsewhere is not offered.
+        if (checked && !word_reaches(text, path, paths)) text = path_word(path);
+        if (checked && !word_reaches(text, path, paths)) continue;
+        std::string word = std::string(prefix) + text;
         if (word_fits_a_line(word) && given.insert(word).second) words.push_back({std::move(word), path});
     }
     return words;

@@ -226,7 +226,7 @@ TEST_F(List, completion_words_are_last_names_or_whole_paths_where_a_name_would_n
 {
     write_file(f.c + "/dir.lst",
                "\\Work\\Docs\r\n\\Old\\docs\r\n\\Documents\r\n\\v1.2\r\n\\-mine\r\n\\Games\r\n\\Games\\Id\r\n\\My Docs\r\n"
-               "\\Tab\tbed\r\n\\Tables\r\n\\x\ty\\Tabs\r\n");
+               "\\Tab\tbed\r\n\\Tables\r\n\\x\ty\\Tabs\r\n\\A\\Notes\r\n\\B\\Notes2\r\n\\Manual\r\n\\Manuals\r\n");
     struct Case {
         const char* argument;
         std::vector<std::string> words;
@@ -242,6 +242,10 @@ TEST_F(List, completion_words_are_last_names_or_whole_paths_where_a_name_would_n
         {"d.docs", {"d./Old/docs", "d./Work/Docs"}},
         // A word the line would cut at its tab is not offered; a path may hold one.
         {"tab", {"Tabs", "Tables"}},
+        // A word is offered only where typing it goes: "Notes" would reach
+        // Notes2, so \A\Notes gets its path; nothing typed reaches \Manual.
+        {"note", {"Notes2", "/A/Notes"}},
+        {"manual", {"Manuals"}},
     };
     write_file(f.d + "/dir.lst", "\\Work\r\n\\Work\\Docs\r\n\\Old\\docs\r\n");
     for (const Case& c : cases) {
