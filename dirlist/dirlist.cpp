@@ -123,7 +123,7 @@ Outcome compile_list(Session& session, char drive)
         // be written inside it.
         const int current = drives.current();
         if (!directory_can_be_entered(drives.host_path(current, "")))
-            return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", static_cast<char>('A' + current - 1)));
+            return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", drive_letter(current)));
         session.compiled_flag = true;
         session.console.write("KAZ: compiling directory list\n");
         write_list(session, {drives.current(), drives.host_path(drives.current(), "\\dir.lst")});

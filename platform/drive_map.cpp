@@ -10,6 +10,8 @@ char upper_letter(char letter)
 
 int drive_number(char letter) { return static_cast<unsigned char>(upper_letter(letter)) - 64; }
 
+char drive_letter(int drive) { return static_cast<char>('A' + drive - 1); }
+
 namespace {
 
 bool valid(int drive) { return drive >= 1 && drive <= drive_count; }

@@ -24,6 +24,9 @@ char upper_letter(char letter);
 // subtracted. Other characters keep their code, so they name no drive.
 int drive_number(char letter);
 
+// The letter of a drive number from 1 to 26.
+char drive_letter(int drive);
+
 struct ResolvedPath {
     int drive = 0;
     std::string drive_path;  // "\A\B", "" for the root

@@ -127,11 +127,11 @@ std::optional<Searched> searched_list(const DriveMap& drives, const SearchTarget
     // A drive whose root cannot be entered has no list to read, nor one that
     // kaz -m could compile.
     if (!list || !drives.is_mapped(drive) || !directory_can_be_entered(drives.host_path(drive, ""))) {
-        const char letter = target.drive ? upper_letter(target.drive) : static_cast<char>('A' + drive - 1);
+        const char letter = target.drive ? upper_letter(target.drive) : drive_letter(drive);
         std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown(std::string(1, letter)).c_str());
         return std::nullopt;
     }
-    return Searched{drive, static_cast<char>('A' + drive - 1), *list};
+    return Searched{drive, drive_letter(drive), *list};
 }
 
 std::string last_name(std::string_view path) { return std::string(path.substr(path.rfind('\\') + 1)); }

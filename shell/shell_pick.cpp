@@ -190,7 +190,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
     if (!list || !source.drives.is_mapped(source.drive) ||
         !directory_can_be_entered(source.drives.host_path(source.drive, ""))) {
         const char letter =
-            source.target.drive ? upper_letter(source.target.drive) : static_cast<char>('A' + source.drive - 1);
+            source.target.drive ? upper_letter(source.target.drive) : drive_letter(source.drive);
         console.write(formatted("KAZ: invalid drive specification (%c:)\n", letter));
         return std::nullopt;
     }

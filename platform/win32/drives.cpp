@@ -12,7 +12,7 @@ std::variant<DriveMap, std::string> load_drive_map()
     // used, since the system's list of drives can lag behind a new one.
     DriveMap drives;
     for (int drive = 1; drive <= drive_count; ++drive) {
-        std::string root = {static_cast<char>('A' + drive - 1), ':'};
+        std::string root = {drive_letter(drive), ':'};
         drives.add(drive, root, root);
     }
     const int current = _getdrive();
