@@ -79,6 +79,14 @@ void set_last_level(std::string& place, std::size_t index)
 // the walk's order on top.
 bool later(const Job* a, const Job* b) { return a->place > b->place; }
 
+// A job none of whose subdirectories is still to become a job needs its
+// path and place no more.
+void let_go_of_path(Job& job)
+{
+    std::string().swap(job.path);
+    std::string().swap(job.place);
+}
+
 // Lists a job's directory and notes the subdirectories the walk will enter.
 // The job is the calling thread's alone meanwhile.
 void read_job(DirectoryReader& reader, Job& job)
@@ -88,8 +96,7 @@ void read_job(DirectoryReader& reader, Job& job)
         if (step_for(job.path, job.names, i) == Step::list_and_enter) job.to_enter.push_back(static_cast<std::uint32_t>(i));
     job.children.reserve(job.to_enter.size());
     if (job.to_enter.empty()) {
-        std::string().swap(job.path);
-        std::string().swap(job.place);
+        let_go_of_path(job);
     } else {
         job.place.resize(job.place.size() + place_bytes_a_level);
         set_last_level(job.place, job.to_enter[0]);
@@ -209,14 +216,20 @@ private:
         parent.children.push_back(std::move(job));
         if (parent.children.size() < parent.to_enter.size()) {
             set_last_level(parent.place, parent.to_enter[parent.children.size()]);
-            waiting_.push_back(&parent);
-            std::push_heap(waiting_.begin(), waiting_.end(), later);
-            if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
+            add_waiting(parent);
         } else {
-            std::string().swap(parent.path);
-            std::string().swap(parent.place);
+            let_go_of_path(parent);
         }
         return parent.children.back().get();
+    }
+
+    // A read job with subdirectories still to take goes on the heap, and an
+    // idle thread is woken to take one if there is room.
+    void add_waiting(Job& job)
+    {
+        waiting_.push_back(&job);
+        std::push_heap(waiting_.begin(), waiting_.end(), later);
+        if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
     }
 
     // Reads a job just taken; the mutex is let go meanwhile.
@@ -231,11 +244,7 @@ private:
         held_ -= job->counted;
         job->counted = read;
         job->state = Job::State::read;
-        if (!job->to_enter.empty()) {
-            waiting_.push_back(job);
-            std::push_heap(waiting_.begin(), waiting_.end(), later);
-            if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
-        }
+        if (!job->to_enter.empty()) add_waiting(*job);
         if (awaited_ == job) job_read_.wake_one();
     }
 

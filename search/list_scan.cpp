@@ -147,6 +147,19 @@ public:
         return std::nullopt;
     }
 
+    // Hands each accepted line of run to take, first to last, until take
+    // returns false; returns whether every line was taken.
+    template <typename Take>
+    bool each(std::string_view run, Take take)
+    {
+        std::size_t from = 0;
+        while (std::optional<std::string_view> line = first(run, from)) {
+            if (!take(*line)) return false;
+            from = std::min(run.find('\n', static_cast<std::size_t>(line->data() - run.data())), run.size()) + 1;
+        }
+        return true;
+    }
+
     // The accepted line that comes last in run, or nothing.
     std::optional<std::string_view> last(std::string_view run)
     {
@@ -237,13 +250,8 @@ struct RunPlace {
 // A wildcard text ranks the list's order: one pass.
 bool wildcard_candidates(BlockReader& reader, RunSearch& lines, const CandidateSink& take)
 {
-    while (std::optional<std::string_view> run = reader.next()) {
-        std::size_t from = 0;
-        while (std::optional<std::string_view> line = lines.first(*run, from)) {
-            if (!take(*line)) return false;
-            from = std::min(run->find('\n', static_cast<std::size_t>(line->data() - run->data())), run->size()) + 1;
-        }
-    }
+    while (std::optional<std::string_view> run = reader.next())
+        if (!lines.each(*run, take)) return false;
     return true;
 }
 
@@ -271,11 +279,10 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
         }
         const std::string_view run(again.data(), place->length);
         found.clear();
-        std::size_t from = 0;
-        while (std::optional<std::string_view> line = lines.first(run, from)) {
-            found.push_back(*line);
-            from = std::min(run.find('\n', static_cast<std::size_t>(line->data() - run.data())), run.size()) + 1;
-        }
+        lines.each(run, [&](std::string_view line) {
+            found.push_back(line);
+            return true;
+        });
         for (auto line = found.rbegin(); line != found.rend(); ++line)
             if (!take(*line)) return;
     }

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "search/argument.h"
 
 // The version, from the build (CMakeLists.txt's project()).
 extern const char* const kaz_version;
@@ -49,6 +51,16 @@ bool read_appended_lines(const std::string& command_file, std::vector<std::strin
 // Applies the lines from where the process started, on the drives given.
 // Lines it cannot apply are reported on standard error and skipped.
 Applied apply_lines(const std::vector<std::string>& lines, DriveMap drives);
+
+// The list a search argument reads and the drive it belongs to, or the
+// letter of a drive that is not mapped or whose root cannot be entered: such
+// a drive has no list to read, nor one that kaz -m could compile. Each
+// caller says so in its own words.
+struct SearchedList {
+    int drive = 0;
+    std::string list;  // its host path
+};
+std::variant<SearchedList, char> searched_list(const DriveMap& drives, const SearchTarget& target);
 
 // The drive map of the process, or nothing after a message saying why.
 std::optional<DriveMap> drive_map_or_say_why();

@@ -113,27 +113,6 @@ private:
     std::string buffer_;
 };
 
-// Where the candidates come from: the drive, its letter and the list.
-struct Searched {
-    int drive = 0;
-    char letter = 0;
-    std::string list;
-};
-
-std::optional<Searched> searched_list(const DriveMap& drives, const SearchTarget& target)
-{
-    const std::optional<std::string> list = list_host_path(drives, target);
-    const int drive = target.drive ? drive_number(target.drive) : drives.current();
-    // A drive whose root cannot be entered has no list to read, nor one that
-    // kaz -m could compile.
-    if (!list || !drives.is_mapped(drive) || !directory_can_be_entered(drives.host_path(drive, ""))) {
-        const char letter = target.drive ? upper_letter(target.drive) : drive_letter(drive);
-        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown(std::string(1, letter)).c_str());
-        return std::nullopt;
-    }
-    return Searched{drive, drive_letter(drive), *list};
-}
-
 std::string last_name(std::string_view path) { return std::string(path.substr(path.rfind('\\') + 1)); }
 
 std::string folded(std::string text)
@@ -216,7 +195,7 @@ void missing_list_message(const std::string& list)
 
 // Each word, a tab and the host path it stands for (the shells that show a
 // description show the path).
-int print_completions(const ListOptions& options, const DriveMap& drives, const Searched& where,
+int print_completions(const ListOptions& options, const DriveMap& drives, const SearchedList& where,
                       const SearchTarget& target, const PreparedSearch& search, Lines& out)
 {
     std::vector<std::string> paths;
@@ -236,11 +215,11 @@ int print_completions(const ListOptions& options, const DriveMap& drives, const 
     return words.empty() ? 1 : 0;
 }
 
-int print_paths(const ListOptions& options, const DriveMap& drives, const Searched& where,
+int print_paths(const ListOptions& options, const DriveMap& drives, const SearchedList& where,
                 const PreparedSearch& search, Lines& out)
 {
     std::size_t count = 0;
-    const std::string letter = std::string(1, where.letter) + ":";
+    const std::string letter = std::string(1, drive_letter(where.drive)) + ":";
     const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
         if (options.show_drive) out.add(letter + "\t");
         if (options.drive_form) {
@@ -259,6 +238,17 @@ int print_paths(const ListOptions& options, const DriveMap& drives, const Search
 
 }  // namespace
 
+std::variant<SearchedList, char> searched_list(const DriveMap& drives, const SearchTarget& target)
+{
+    const std::optional<std::string> list = list_host_path(drives, target);
+    const int drive = target.drive ? drive_number(target.drive) : drives.current();
+    // A drive whose root cannot be entered has no list to read, nor one that
+    // kaz -m could compile.
+    if (!list || !drives.is_mapped(drive) || !directory_can_be_entered(drives.host_path(drive, "")))
+        return target.drive ? upper_letter(target.drive) : drive_letter(drive);
+    return SearchedList{drive, *list};
+}
+
 const char* const list_usage =
     "usage: kaz-shell list [--drive-form] [--show-drive] [--limit N] [--complete] [--] [DRIVE.]TEXT\n";
 
@@ -274,13 +264,17 @@ int run_list(int argc, char** argv)
 
     const std::optional<DriveMap> drives = drive_map_or_say_why();
     if (!drives) return 1;
-    const std::optional<Searched> where = searched_list(*drives, target);
-    if (!where) return 1;
+    const std::variant<SearchedList, char> searched = searched_list(*drives, target);
+    if (const char* letter = std::get_if<char>(&searched)) {
+        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown(std::string(1, *letter)).c_str());
+        return 1;
+    }
+    const SearchedList& where = std::get<SearchedList>(searched);
     const PreparedSearch search = prepare_typed_search(target.text);
     Lines out(standard_output_is_terminal());
 
-    const int status = options->complete ? print_completions(*options, *drives, *where, target, search, out)
-                                         : print_paths(*options, *drives, *where, search, out);
+    const int status = options->complete ? print_completions(*options, *drives, where, target, search, out)
+                                         : print_paths(*options, *drives, where, search, out);
     if (!out.flush()) {
         std::fputs("kaz-shell: couldn't write the candidates\n", stderr);
         return 1;

@@ -185,16 +185,13 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
         console.write("KAZ: search text is too long\n");
         return std::nullopt;
     }
-    const std::optional<std::string> list = list_host_path(source.drives, source.target);
-    source.drive = source.target.drive ? drive_number(source.target.drive) : source.drives.current();
-    if (!list || !source.drives.is_mapped(source.drive) ||
-        !directory_can_be_entered(source.drives.host_path(source.drive, ""))) {
-        const char letter =
-            source.target.drive ? upper_letter(source.target.drive) : drive_letter(source.drive);
-        console.write(formatted("KAZ: invalid drive specification (%c:)\n", letter));
+    std::variant<SearchedList, char> searched = searched_list(source.drives, source.target);
+    if (const char* letter = std::get_if<char>(&searched)) {
+        console.write(formatted("KAZ: invalid drive specification (%c:)\n", *letter));
         return std::nullopt;
     }
-    source.list = *list;
+    source.drive = std::get<SearchedList>(searched).drive;
+    source.list = std::move(std::get<SearchedList>(searched).list);
     return source;
 }
 
