@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/internal.h"
 #include "platform/text.h"
 #include "win32.h"
 
@@ -25,11 +26,11 @@ UINT batch_file_code_page()
     return console != 0 ? console : GetOEMCP();
 }
 
-std::optional<std::string> in_code_page(std::wstring_view wide, UINT code_page)
+// The two conversions, each a call for the size and a call for the text;
+// nullopt when the system refuses the text under those flags.
+std::optional<std::string> narrowed(std::wstring_view wide, UINT code_page, DWORD flags)
 {
     if (wide.empty()) return std::string();
-    // No best fit: an "a" for an "ā" would name another directory.
-    const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
     const int size = WideCharToMultiByte(code_page, flags, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
     if (size <= 0) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -37,14 +38,25 @@ std::optional<std::string> in_code_page(std::wstring_view wide, UINT code_page)
     return bytes;
 }
 
-std::wstring from_code_page(std::string_view bytes, UINT code_page)
+std::optional<std::wstring> widened(std::string_view bytes, UINT code_page, DWORD flags)
 {
     if (bytes.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(code_page, 0, bytes.data(), size_of(bytes), nullptr, 0);
-    if (size <= 0) return std::wstring();
+    const int size = MultiByteToWideChar(code_page, flags, bytes.data(), size_of(bytes), nullptr, 0);
+    if (size <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(code_page, 0, bytes.data(), size_of(bytes), wide.data(), size);
+    MultiByteToWideChar(code_page, flags, bytes.data(), size_of(bytes), wide.data(), size);
     return wide;
+}
+
+std::optional<std::string> in_code_page(std::wstring_view wide, UINT code_page)
+{
+    // No best fit: an "a" for an "ā" would name another directory.
+    return narrowed(wide, code_page, code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS);
+}
+
+std::wstring from_code_page(std::string_view bytes, UINT code_page)
+{
+    return widened(bytes, code_page, 0).value_or(std::wstring());
 }
 
 // Text that is not valid UTF-8 (a list line written by something else) is
@@ -55,39 +67,11 @@ std::wstring shown_wide(std::string_view utf8)
     return from_code_page(utf8, CP_UTF8);
 }
 
-bool write_all(HANDLE handle, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        DWORD done = 0;
-        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) || done == 0)
-            return false;
-        bytes.remove_prefix(done);
-    }
-    return true;
-}
-
 }  // namespace
 
-std::optional<std::wstring> to_wide(std::string_view utf8)
-{
-    if (utf8.empty()) return std::wstring();
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size_of(utf8), nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size_of(utf8), wide.data(), size);
-    return wide;
-}
+std::optional<std::wstring> to_wide(std::string_view utf8) { return widened(utf8, CP_UTF8, MB_ERR_INVALID_CHARS); }
 
-std::optional<std::string> to_utf8(std::wstring_view wide)
-{
-    if (wide.empty()) return std::string();
-    const int size =
-        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::nullopt;
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size_of(wide), utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
+std::optional<std::string> to_utf8(std::wstring_view wide) { return narrowed(wide, CP_UTF8, WC_ERR_INVALID_CHARS); }
 
 bool to_wide(const char* utf8, wchar_t* out, std::size_t out_size)
 {
@@ -115,13 +99,8 @@ void StandardOutput::write(std::string_view text)
     // Redirected: in the code page cmd.exe writes its own redirected output
     // in (GetConsoleOutputCP, which is CP_ACP when it is 0), each character
     // that has no place there as the code page's default character.
-    const std::wstring wide = shown_wide(text);
-    const UINT code_page = GetConsoleOutputCP();
-    const int size = WideCharToMultiByte(code_page, 0, wide.data(), size_of(wide), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(code_page, 0, wide.data(), size_of(wide), bytes.data(), size, nullptr, nullptr);
-    write_all(out, bytes);
+    if (const std::optional<std::string> bytes = narrowed(shown_wide(text), GetConsoleOutputCP(), 0))
+        write_to_handle(reinterpret_cast<std::intptr_t>(out), *bytes);
 }
 
 std::optional<std::string> command_file_bytes(std::string_view line)
