@@ -28,8 +28,7 @@ bool is_visible_directory(const WIN32_FIND_DATAW& data)
     const DWORD a = data.dwFileAttributes;
     if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    const wchar_t* name = data.cFileName;
-    return !(name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')));
+    return !is_dot_or_dot_dot(data.cFileName);
 }
 
 // A name that UTF-8 cannot carry (a lone surrogate, which Windows allows)

@@ -44,10 +44,9 @@ bool pattern_matches_one_entry(const std::string& host_pattern)
     HANDLE find = FindFirstFileW(pattern->c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return false;
     int matches = 0;
-    do {
-        const wchar_t* name = data.cFileName;
-        if (!(name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0')))) ++matches;
-    } while (matches < 2 && FindNextFileW(find, &data));
+    do
+        if (!is_dot_or_dot_dot(data.cFileName)) ++matches;
+    while (matches < 2 && FindNextFileW(find, &data));
     FindClose(find);
     return matches == 1;
 }

@@ -40,14 +40,14 @@ ProgramArguments::ProgramArguments(int argc, char** argv)
 {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    bool written_whole = wide != nullptr && count == argc;
-    for (int i = 0; written_whole && i < count; ++i) {
+    bool converted = wide != nullptr && count == argc;
+    for (int i = 0; converted && i < count; ++i) {
         std::optional<std::string> text = to_utf8(wide[i]);
         if (text) text_.push_back(std::move(*text));
-        written_whole = text.has_value();
+        converted = text.has_value();
     }
     if (wide) LocalFree(wide);
-    if (!written_whole) text_.assign(argv, argv + argc);
+    if (!converted) text_.assign(argv, argv + argc);
     for (std::string& text : text_) pointers_.push_back(text.data());
 }
 

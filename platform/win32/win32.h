@@ -20,6 +20,13 @@ std::optional<std::string> to_utf8(std::wstring_view wide);
 // the heap's lock. False when it does not fit or is not valid UTF-8.
 bool to_wide(const char* utf8, wchar_t* out, std::size_t out_size);
 
+// The entries "." and "..", which a directory search returns besides the
+// directory's own names.
+inline bool is_dot_or_dot_dot(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
 // Restores the console input mode if the key reader changed it; safe on the
 // console event's thread.
 void restore_console_input();
