@@ -13,9 +13,10 @@
 // byte up to and with its line break (one is added when it has none). The
 // line is never off the disk, not even by a crash or a full disk in the
 // middle, and runs that share the file take turns at cutting and appending
-// (each holds the file's lock while it rewrites it). When the file cannot be read or rewritten, is not a regular file,
-// is empty, or its first line is too long, it is left as it was and the
-// outcome that ends the run is returned.
+// (each holds the file's lock while it rewrites it). When the file cannot be
+// read or rewritten, is not a regular file, is empty, or its first line is
+// too long, it is left as it was and the outcome that ends the run is
+// returned.
 std::optional<Outcome> reset_command_file(const CommandFile& file);
 
 // Appends text and a CR LF line break. A line is either complete on disk or
