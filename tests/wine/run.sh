@@ -258,12 +258,16 @@ on_a_terminal() {  # on_a_terminal KEY WAIT-FOR COMMAND: prints what the termina
 }
 screen_shows_awaited() { grep -q -- "$awaited" "$1" 2> /dev/null; }
 # The same, the key typed once READY succeeds; it is given the file that
-# holds what the terminal has shown so far.
+# holds what the terminal has shown so far. script(1) runs COMMAND with
+# $SHELL, which differs between machines (dash, when SHELL is unset, dies of
+# the terminal's SIGINT at once, where bash waits for Wine): the shell is
+# pinned here, and COMMAND ends by exec-ing Wine, so that a Ctrl-C reaches
+# Wine alone.
 key_when_ready() {  # key_when_ready KEY READY COMMAND
     local keys="$base/keys.$RANDOM" screen="$base/screen.$RANDOM" status
     mkfifo "$keys"
     exec 3<> "$keys"
-    (cd "$base" && timeout 60 script -qefc "$3" /dev/null < "$keys" > "$screen" 2>&1; printf '\nexit %s\n' $? >> "$screen") &
+    (cd "$base" && SHELL=/bin/sh timeout 60 script -qefc "$3" /dev/null < "$keys" > "$screen" 2>&1; printf '\nexit %s\n' $? >> "$screen") &
     local runner=$! waited=0
     until "$2" "$screen" || [ $waited -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
     printf '%b' "$1" >&3
@@ -274,7 +278,7 @@ key_when_ready() {  # key_when_ready KEY READY COMMAND
 if command -v script > /dev/null; then
   mkdir -p "$d/Asked"
   printf '@echo off\r\nset PATH=t:\\;%%PATH%%\r\nd:\r\ncd \\\r\ncall kaz asked\r\necho status %%errorlevel%%\r\ncd\r\n' > "$d/question.bat"
-  asked=$(on_a_terminal y '\[Y/n\]' "'$wine' cmd /c 'd:\\question.bat'" | tr -d ' ')
+  asked=$(on_a_terminal y '\[Y/n\]' "exec '$wine' cmd /c 'd:\\question.bat'" | tr -d ' ')
   case "$asked" in
     *"[Y/n]:Y"*KAZ:compilingdirectorylist*status1*'d:\Asked'*) pass "question answered by a key" ;;
     *) fail "question answered by a key"; printf '%s\n' "$asked" ;;
@@ -284,7 +288,7 @@ if command -v script > /dev/null; then
   # its own: it ends with STATUS_CONTROL_C_EXIT (0xC000013A, whose low byte
   # Wine passes on as the exit status) and prints nothing after the question.
   printf '@rem\r\n' > "$d/interrupted.cmd"
-  interrupted=$(on_a_terminal '\003' '\[Y/n\]' "cd '$d' && '$wine' 't:\\kaz\\kaz.exe' 'd:\\interrupted.cmd' zzz")
+  interrupted=$(on_a_terminal '\003' '\[Y/n\]' "cd '$d' && exec '$wine' 't:\\kaz\\kaz.exe' 'd:\\interrupted.cmd' zzz")
   # The terminal itself may echo the key as ^C; that is not the tool's output.
   if [ "$(printf '%s\n' "$interrupted" | sed 's/\^C//g; s/ *$//' | tail -n 2)" = $'KAZ: recompile and retry [Y/n]:\nexit 58' ] &&
      [ "$(cat "$d/interrupted.cmd")" = $'@rem\r' ]; then pass "Ctrl-C at the question"
@@ -306,7 +310,7 @@ for i in range(200):
   for round in 1 2 3 4; do
     cp "$base/old.lst" "$f/dir.lst"
     printf '@rem\r\n' > "$f/compile.cmd"
-    compiled=$(key_when_ready '\003' unfinished_list_shown "cd '$f' && '$wine' 't:\\kaz\\kaz.exe' 'f:\\compile.cmd' -m")
+    compiled=$(key_when_ready '\003' unfinished_list_shown "cd '$f' && exec '$wine' 't:\\kaz\\kaz.exe' 'f:\\compile.cmd' -m")
     [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 0" ] || break
     echo "     (round $round: the compile ended before Ctrl-C landed)"
   done
