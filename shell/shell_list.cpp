@@ -177,11 +177,14 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
     std::unordered_set<std::string> given;
     for (const std::string& path : paths) {
         const std::string name = last_name(path);
-        std::string text = paths_only || seen[folded(name)] > 1 || name_needs_its_path(name) ? path_word(path) : name;
+        const std::string whole = path_word(path);
+        std::string text = paths_only || seen[folded(name)] > 1 || name_needs_its_path(name) ? whole : name;
         // A name that another candidate's would win for is offered as its
         // whole path; one that even so leads elsewhere is not offered.
-        if (checked && !word_reaches(text, path, paths)) text = path_word(path);
-        if (checked && !word_reaches(text, path, paths)) continue;
+        if (checked && !word_reaches(text, path, paths)) {
+            if (text == whole || !word_reaches(whole, path, paths)) continue;
+            text = whole;
+        }
         std::string word = std::string(prefix) + text;
         if (word_fits_a_line(word) && given.insert(word).second) words.push_back({std::move(word), path});
     }
