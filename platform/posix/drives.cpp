@@ -39,7 +39,6 @@ constexpr int passing_through = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // directory the pieces before it reached.
 bool stat_any_length(std::string_view path, struct stat* info)
 {
-    if (path.size() < PATH_MAX) return stat(std::string(path).c_str(), info) == 0;
     int at = AT_FDCWD;
     bool found = false;
     for (;;) {
