@@ -265,8 +265,6 @@ TEST_F(List, completion_words_are_last_names_or_whole_paths_where_a_name_would_n
     EXPECT_EQ(list({"--complete", "zzz"}).status, 1);
 }
 
-// The first candidate is the directory a jump chooses, on a real tree the
-// program compiled, whatever the text.
 TEST_F(List, names_beyond_a_to_z_fold_as_the_jump_folds_them)
 {
     write_file(f.c + "/dir.lst", "\\M\xC3\xBAsica\r\n\\\xC3\x9C" "ber Alles\r\n");
@@ -277,6 +275,8 @@ TEST_F(List, names_beyond_a_to_z_fold_as_the_jump_folds_them)
     EXPECT_EQ(list({"M\xC3\x9ASICA"}).status, 1);
 }
 
+// The first candidate is the directory a jump chooses, on a real tree the
+// program compiled, whatever the text.
 TEST_F(List, the_first_candidate_is_where_the_program_jumps)
 {
     make_dirs(f.c, {"Tree"});
