@@ -58,14 +58,12 @@ endif()
 
 set(kaz_package_dir ${CMAKE_BINARY_DIR}/package)
 configure_file(packaging/copyright ${kaz_package_dir}/copyright @ONLY)
-configure_file(packaging/changelog ${kaz_package_dir}/changelog @ONLY)
+configure_file(packaging/changelog ${kaz_package_dir}/plain/changelog @ONLY)
 add_custom_command(OUTPUT ${kaz_package_dir}/kaz.1.gz ${kaz_package_dir}/changelog.gz
-                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/kaz.1 ${kaz_package_dir}/kaz.1
-                   COMMAND ${KAZ_GZIP} -9nf ${kaz_package_dir}/kaz.1
-                   COMMAND ${CMAKE_COMMAND} -E copy ${kaz_package_dir}/changelog ${kaz_package_dir}/changelog.tmp
-                   COMMAND ${KAZ_GZIP} -9nf ${kaz_package_dir}/changelog.tmp
-                   COMMAND ${CMAKE_COMMAND} -E rename ${kaz_package_dir}/changelog.tmp.gz ${kaz_package_dir}/changelog.gz
-                   DEPENDS ${PROJECT_SOURCE_DIR}/docs/kaz.1 ${kaz_package_dir}/changelog
+                   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/kaz.1 ${kaz_package_dir}/plain/changelog
+                           ${kaz_package_dir}
+                   COMMAND ${KAZ_GZIP} -9nf ${kaz_package_dir}/kaz.1 ${kaz_package_dir}/changelog
+                   DEPENDS ${PROJECT_SOURCE_DIR}/docs/kaz.1 ${kaz_package_dir}/plain/changelog
                    VERBATIM)
 add_custom_target(package_files ALL DEPENDS ${kaz_package_dir}/kaz.1.gz ${kaz_package_dir}/changelog.gz)
 # kaz-shell's own page is kaz's, which describes both.
