@@ -115,7 +115,8 @@ std::string where_to_read_more(const std::string& kaz_shell)
     const std::string folder = slash == std::string::npos ? std::string() : kaz_shell.substr(0, slash);
     const std::size_t up = folder.rfind('/');
     const std::string prefix = up == std::string::npos ? std::string() : folder.substr(0, up);
-    const std::string manual = prefix + "/share/man/man1/kaz.1";
+    const std::string page = prefix + "/share/man/man1/kaz.1";
+    const std::string manual = readable_file(page) ? page : page + ".gz";  // a package's page is compressed
     const std::string documents = prefix + "/share/doc/kaz";
     std::string text;
     if (readable_file(manual)) text += "Manual:    man kaz (" + manual + ")\n";

@@ -1,0 +1,102 @@
+# The Debian package as users get it, made by cpack -G DEB in a Release
+# build: lintian passes it without errors; it holds exactly the files it
+# should, where it should, with their modes; its manual page and changelog
+# are gzipped; it depends on what its programs load and on nothing else;
+# and unpacked into a scratch root (dpkg -x), its kaz-shell jumps in a new
+# bash, man finds its page and --help points into the package.
+# Run as: sh deb.sh BUILD_DIR
+# shellcheck disable=SC2016 # the code for the new bash is quoted for it
+build=$(cd "$1" && pwd) || exit 1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-deb-test.XXXXXX") || exit 1
+trap 'rm -rf "$base"' EXIT
+failures=0
+check() {  # check WHAT EXPECTED ACTUAL
+    if [ "$2" = "$3" ]; then
+        echo "ok   $1"
+    else
+        printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
+        failures=$((failures + 1))
+    fi
+}
+version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+architecture=$(dpkg --print-architecture)
+deb=$build/kaz_${version}_$architecture.deb
+# A package is made of what users run: not of a Debug or sanitizer build.
+if ! grep -Eqx 'CMAKE_BUILD_TYPE:STRING=(Release)?' "$build/CMakeCache.txt" ||
+   ! grep -qx 'KAZ_SANITIZE:BOOL=OFF' "$build/CMakeCache.txt"; then
+    echo "FAIL $build is no Release build"
+    exit 1
+fi
+rm -f "$deb"
+(cd "$build" && cpack -G DEB > /dev/null) || { echo "FAIL cpack -G DEB"; exit 1; }
+check "the package's name" yes "$([ -f "$deb" ] && echo yes)"
+[ -f "$deb" ] || exit 1
+
+lintian --fail-on error "$deb"
+check "lintian finds no error" 0 "$?"
+
+check "its fields" "kaz $version $architecture" "$(dpkg-deb -f "$deb" Package Version Architecture | sed 's/^[^:]*: //' | tr '\n' ' ' | sed 's/ $//')"
+check "the contents" "\
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/kaz-shell
+drwxr-xr-x root/root ./usr/libexec/
+drwxr-xr-x root/root ./usr/libexec/kaz/
+-rwxr-xr-x root/root ./usr/libexec/kaz/kaz
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/kaz/
+-rw-r--r-- root/root ./usr/share/doc/kaz/README.md
+-rw-r--r-- root/root ./usr/share/doc/kaz/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/kaz/copyright
+-rw-r--r-- root/root ./usr/share/doc/kaz/performance.md
+-rw-r--r-- root/root ./usr/share/doc/kaz/usage.md
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/kaz
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+lrwxrwxrwx root/root ./usr/share/man/man1/kaz-shell.1.gz -> kaz.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/kaz.1.gz" \
+    "$(dpkg-deb -c "$deb" | awk '{ $3 = $4 = $5 = ""; print }' | sed 's/   */ /' | LC_ALL=C sort -k 3)"
+
+root=$base/root
+dpkg-deb -x "$deb" "$root" || exit 1
+share=$root/usr/share
+check "the manual page, gzipped" "$(cat "$source_dir/docs/kaz.1")" "$(gzip -dc "$share/man/man1/kaz.1.gz")"
+check "the changelog, gzipped, for this version" "kaz ($version) unstable; urgency=medium" \
+    "$(gzip -dc "$share/doc/kaz/changelog.gz" | sed -n 1p)"
+
+# The shared libraries the programs load, each a dependency; none for
+# programs linked whole.
+needed=$(for program in "$root/usr/bin/kaz-shell" "$root/usr/libexec/kaz/kaz"; do
+             readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+         done | sort -u | tr '\n' ' ')
+depends=$(dpkg-deb -f "$deb" Depends)
+if [ -z "$needed" ]; then
+    check "no dependencies: the programs load no library" "" "$depends"
+else
+    case $depends in *libc6*) libc=yes ;; *) libc=no ;; esac
+    check "the dependencies of programs that load $needed" yes "$libc"
+fi
+check "fzf suggested, for kazi" fzf "$(dpkg-deb -f "$deb" Suggests)"
+
+# From the scratch root, in a new bash that loads the functions.
+home=$base/home
+mkdir -p "$base/c/Games" "$base/c/Work" "$home" "$base/tmp"
+in_new_bash() {
+    (cd "$base/c" && env -i HOME="$home" PATH="$root/usr/bin:/usr/bin:/bin" TERM=dumb KAZ_DRIVES="C=$base/c" \
+        TMPDIR="$base/tmp" MANPATH="$share/man" bash --norc -c 'eval "$(kaz-shell init bash)" && '"$1")
+}
+check "a jump" "$base/c/Games" "$(in_new_bash 'kaz -m > /dev/null && kaz games && echo "$PWD"')"
+help=$(in_new_bash 'kaz --help')
+case $help in *"Manual:    man kaz ($share/man/man1/kaz.1.gz)"*) where=yes ;; *) where=no ;; esac
+check "--help names the package's manual" yes "$where"
+case $help in *"Documents: $share/doc/kaz/usage.md"*) where=yes ;; *) where=no ;; esac
+check "--help names the package's documents" yes "$where"
+if command -v man > /dev/null; then
+    check "man kaz" "$share/man/man1/kaz.1.gz" "$(in_new_bash 'man -w kaz')"
+    check "man kaz-shell" "$share/man/man1/kaz.1.gz" "$(in_new_bash 'man -w kaz-shell')"
+fi
+[ "$failures" -eq 0 ]
