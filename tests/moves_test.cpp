@@ -82,8 +82,7 @@ TEST_F(Moves, applied_as_they_are_made_they_lead_where_the_lines_lead)
         {"a search", "cd Games", {"work"}, f.c + "/Work\n"},
         {"a named drive, then up", "cd Games", {"d.old", "."}, f.d + "/Work\n"},
         {"a root stays where it is", "cd Games/Id", {"...."}, f.c + "\n"},
-        // Each drive keeps its own directory: C is still at \Games\Id when
-        // the shell comes back to it.
+        // The moves of several arguments in turn, across drives.
         {"drives in turn", "cd Games/Id", {"d.old", ".", "c.id", "."}, f.c + "/Games\n"},
         {"a search after a named drive reads that drive's list", "true", {"d.old", "music"}, f.d + "/Music\n"},
         {"moves made before a later argument ends the run", "true", {"work", "-m", "zzz"}, f.c + "/Work\n"},
