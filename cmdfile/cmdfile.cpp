@@ -1,8 +1,10 @@
 #include "cmdfile/cmdfile.h"
 
 #include <string>
+#include <vector>
 
 #include "cmdfile/lines.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/limits.h"
 #include "platform/text.h"
@@ -88,4 +90,30 @@ std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int 
     if (std::optional<std::string> bytes = command_file_bytes(line)) return std::move(*bytes);
     return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n", shown(path).c_str(),
                                     command_file_code_page().c_str()));
+}
+
+std::optional<Outcome> CommandFileLines::make(std::span<const Move> moves)
+{
+    std::vector<std::string> lines;
+    int drive = drives_.current();
+    for (const Move& move : moves) {
+        switch (move.kind) {
+        case Move::Kind::drive:
+            drive = drive_number(move.letter);
+            lines.push_back(drive_line(move.letter));
+            break;
+        case Move::Kind::directory: {
+            std::variant<std::string, Outcome> line = directory_change(drives_, drive, move.path);
+            if (auto* end = std::get_if<Outcome>(&line)) return std::move(*end);
+            lines.push_back(std::move(std::get<std::string>(line)));
+            break;
+        }
+        case Move::Kind::up:
+            lines.emplace_back(up_line);
+            break;
+        }
+    }
+    for (const std::string& line : lines)
+        if (auto end = append_command(file_, line)) return end;
+    return std::nullopt;
 }

@@ -3,11 +3,20 @@
 // by the shell once the tool has ended.
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
-#include "session/session.h"
+#include "platform/drives.h"
+#include "session/moves.h"
+#include "session/outcome.h"
+
+// The command file that started the run, as an absolute host path.
+struct CommandFile {
+    std::string path;
+};
 
 // Cuts the command file back to its first line, which is kept byte for
 // byte up to and with its line break (one is added when it has none). The
@@ -30,3 +39,20 @@ std::optional<Outcome> append_command(const CommandFile& file, std::string_view 
 // When that code page cannot carry the path, the outcome that ends the run
 // instead: no line is better than a CD to another directory.
 std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int drive, std::string_view path);
+
+// The sink of the program's moves: each step's lines appended to the command
+// file in their exact forms, for the interpreter to run once the tool has
+// ended. drives is the run's own map, whose current drive is the one a
+// directory line runs on unless the step's drive line names another.
+class CommandFileLines final : public MoveSink {
+public:
+    CommandFileLines(CommandFile file, const DriveMap& drives) : file_(std::move(file)), drives_(drives) {}
+    using MoveSink::make;
+    // A step whose directory the interpreter cannot be given appends none of
+    // its lines, not even the drive line before it.
+    std::optional<Outcome> make(std::span<const Move> moves) override;
+
+private:
+    CommandFile file_;
+    const DriveMap& drives_;
+};

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "cmdfile/cmdfile.h"
-#include "cmdfile/lines.h"
 #include "dirlist/dirlist.h"
 #include "driver/driver.h"
 #include "platform/files.h"
@@ -46,7 +45,7 @@ Outcome process_argument(Session& session, std::string_view argument)
     case ArgumentKind::up:
         // The characters are counted, not examined: ".x" is two levels too.
         for (std::size_t i = 0; i < argument.size(); ++i)
-            if (auto end = append_command(session.command_file, up_line)) return *end;
+            if (auto end = session.moves.make(Move::up())) return *end;
         return Outcome::done();
     case ArgumentKind::search:
         break;
@@ -74,22 +73,33 @@ int status_of(const Outcome& last) { return last.kind == Outcome::Kind::moved ? 
 
 }  // namespace
 
+Outcome invalid_drive_map(std::string_view entry)
+{
+    return Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(entry).c_str()));
+}
+
+RunResult run_arguments(Session& session, std::span<char* const> user_arguments)
+{
+    Outcome last;
+    for (char* argument : user_arguments) {
+        last = process_argument(session, argument);
+        if (last.ends_run()) break;
+    }
+    return {last, status_of(last), session.failed};
+}
+
 RunResult run_program(std::span<char* const> arguments, Console& console, KeyReader& keys,
                       std::variant<DriveMap, std::string> drives)
 {
     if (arguments.size() < 2) return {Outcome::ended(usage_text() + not_started_by_a_command_file)};
     if (arguments.size() == 2) return {Outcome::ended(usage_text())};
-    if (auto* bad = std::get_if<std::string>(&drives))
-        return {Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str()))};
+    if (auto* bad = std::get_if<std::string>(&drives)) return {invalid_drive_map(*bad)};
     std::variant<CommandFile, Outcome> file = command_file_of(arguments[1]);
     if (auto* refused = std::get_if<Outcome>(&file)) return {std::move(*refused)};
+    if (auto end = reset_command_file(std::get<CommandFile>(file))) return {std::move(*end)};
 
-    Session session{console, keys, std::get<DriveMap>(drives), std::move(std::get<CommandFile>(file))};
-    if (auto end = reset_command_file(session.command_file)) return {std::move(*end)};
-    Outcome last;
-    for (char* argument : arguments.subspan(2)) {
-        last = process_argument(session, argument);
-        if (last.ends_run()) break;
-    }
-    return {last, status_of(last), session.failed};
+    DriveMap& map = std::get<DriveMap>(drives);
+    CommandFileLines lines(std::move(std::get<CommandFile>(file)), map);
+    Session session{console, keys, map, lines};
+    return run_arguments(session, arguments.subspan(2));
 }

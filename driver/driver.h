@@ -39,9 +39,18 @@ struct RunResult {
     bool failed = false; // a step failed and said so, and the run went on
 };
 
-// The whole run on the arguments as main receives them (the program's name,
-// the command file's path, the user's arguments), with the drive map (or the
-// text of its malformed entry). Nothing is printed here but the messages of
-// the steps; the final message of an ended run is left in the result.
+// The whole run of the program on the arguments as main receives them (the
+// program's name, the command file's path, the user's arguments), with the
+// drive map (or the text of its malformed entry): the command file is cut
+// back to its first line and the moves are appended to it as lines. Nothing
+// is printed here but the messages of the steps; the final message of an
+// ended run is left in the result.
 RunResult run_program(std::span<char* const> arguments, Console& console, KeyReader& keys,
                       std::variant<DriveMap, std::string> drives);
+
+// The user's arguments, left to right, on a session whose sink takes the
+// moves, up to the first outcome that ends the run.
+RunResult run_arguments(Session& session, std::span<char* const> user_arguments);
+
+// The outcome that ends a run whose KAZ_DRIVES has a malformed entry.
+Outcome invalid_drive_map(std::string_view entry);

@@ -1,7 +1,5 @@
 #include "search/search_command.h"
 
-#include "cmdfile/cmdfile.h"
-#include "cmdfile/lines.h"
 #include "platform/locale.h"
 #include "search/list_scan.h"
 
@@ -18,16 +16,13 @@ bool enter_chosen(DriveMap& drives, const SearchTarget& target, const std::strin
     return change_directory(drives, std::string(1, target.drive) + ":" + chosen);
 }
 
-// The directory line is made first: when the command interpreter cannot be
-// given it, no drive line goes before it either.
-std::optional<Outcome> append_jump(const Session& session, const SearchTarget& target, const std::string& chosen)
+// The moves that take the shell to the chosen directory, in one step: the
+// list's drive first when the argument named one.
+std::optional<Outcome> make_jump(Session& session, const SearchTarget& target, const std::string& chosen)
 {
-    const int drive = target.drive != 0 ? drive_number(target.drive) : session.drives.current();
-    std::variant<std::string, Outcome> line = directory_change(session.drives, drive, chosen);
-    if (auto* end = std::get_if<Outcome>(&line)) return std::move(*end);
-    if (target.drive != 0)
-        if (auto end = append_command(session.command_file, drive_line(target.drive))) return end;
-    return append_command(session.command_file, std::get<std::string>(line));
+    if (target.drive == 0) return session.moves.make(Move::to_directory(chosen));
+    const Move jump[] = {Move::to_drive(target.drive), Move::to_directory(chosen)};
+    return session.moves.make(jump);
 }
 
 }  // namespace
@@ -64,7 +59,7 @@ SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::str
     step.chosen = std::move(chosen);
     if (!enter_chosen(session.drives, target, step.chosen)) {
         step.kind = SearchStep::Kind::stale;
-    } else if (auto end = append_jump(session, target, step.chosen)) {
+    } else if (auto end = make_jump(session, target, step.chosen)) {
         step.kind = SearchStep::Kind::ended;
         step.end = std::move(*end);
     } else {

@@ -1,6 +1,6 @@
 // One search of one directory list: prepare the text, scan the list, prove
-// the chosen directory still exists by entering it, and append the lines
-// that take the shell there. What to do when the list is missing or stale,
+// the chosen directory still exists by entering it, and make the moves that
+// take the shell there. What to do when the list is missing or stale,
 // or nothing matched, is the caller's decision.
 #pragma once
 #include <string>
@@ -11,12 +11,13 @@
 
 struct SearchStep {
     enum class Kind {
-        moved,         // the lines are appended
+        moved,         // the moves are made
         nothing,       // no line matched
         missing_list,  // the list could not be opened
         stale,         // the chosen directory could not be entered
-        ended,         // the run ends (the command file could not be written, or its
-                       // interpreter cannot be given the directory)
+        ended,         // the run ends: the sink could not record the moves (the command
+                       // file could not be written, or its interpreter cannot be given the
+                       // directory)
     };
     Kind kind = Kind::nothing;
     std::string chosen;  // moved and stale: the chosen line
@@ -33,6 +34,6 @@ std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTa
 SearchStep search_list(Session& session, const SearchTarget& target);
 
 // What a search does once it has chosen a line: proves the directory exists
-// by entering it on the target's drive, and appends the lines that take the
+// by entering it on the target's drive, and makes the moves that take the
 // shell there (moved, stale or ended).
 SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::string chosen);

@@ -1,18 +1,20 @@
 // kaz-shell: what stands in for the command interpreter on POSIX shells. It
 // prints the shell function that users load at start-up, runs the tool's
-// logic for the function, and applies the lines the tool appended to the
-// command file, without ever running any part of a line as shell code.
+// logic for the function with its moves applied to where the shell will be,
+// and interprets a command file's lines, without ever running any part of
+// a line as shell code.
 #pragma once
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "search/argument.h"
+#include "session/moves.h"
 
 // The version, from the build (CMakeLists.txt's project()).
 extern const char* const kaz_version;
@@ -36,21 +38,46 @@ int print_init(const InitRequest& request);
 std::string function_help(std::string_view which, const std::string& name, const std::string& kaz_shell);
 std::string version_text();
 
-// What applying the appended lines of a command file came to.
-struct Applied {
-    bool appended = false;  // the tool appended at least one line
-    bool failed = false;    // a line could not be applied (a message said why)
-    std::string directory;  // the host directory reached; empty when nothing was appended or
-                            // when where the lines lead cannot be entered (a failure)
+// Where the moves of a run lead the shell.
+struct Destination {
+    std::string directory;  // the host directory; empty when it cannot be entered (a failure)
+    bool failed = false;    // a move could not be made, or the directory cannot be entered
+                            // (a message said why)
 };
 
-// The lines after the first of the command file, whole whatever their length,
-// or false when the file cannot be opened.
-bool read_appended_lines(const std::string& command_file, std::vector<std::string>* lines);
+// The sink of kaz-shell's moves: where the shell will be. It starts where
+// this process started, on the drive map given, and applies each move to
+// that map as it is made, with the effect that the move's line in a command
+// file has (kaz-shell run parses the lines into the same moves).
+class ShellPlace final : public MoveSink {
+public:
+    explicit ShellPlace(DriveMap start);
+    using MoveSink::make;
+    // Applies the moves in order. One that cannot be made is reported on
+    // standard error and skipped, as an interpreter goes on after a failed
+    // CD: nothing here ends the run.
+    std::optional<Outcome> make(std::span<const Move> moves) override;
+    // A failure said elsewhere (a line of kaz-shell run that is no move):
+    // the destination's own check then says nothing more.
+    void note_failure() { failed_ = true; }
+    bool moved() const { return moved_; }
+    // Where the moves have led so far; a directory that has gone since is
+    // reported and not given.
+    Destination destination() const;
 
-// Applies the lines from where the process started, on the drives given.
-// Lines it cannot apply are reported on standard error and skipped.
-Applied apply_lines(const std::vector<std::string>& lines, DriveMap drives);
+private:
+    bool apply(const Move& move);
+    bool apply_drive(char letter);
+    bool apply_directory(const std::string& path);
+    bool apply_up();
+    bool apply_up_outside();
+
+    DriveMap drives_;      // the shell's, never the tool's own
+    bool on_drive_ = false;
+    std::string outside_;  // the host path while on no drive (before any move led onto one)
+    bool moved_ = false;
+    bool failed_ = false;
+};
 
 // The list a search argument reads and the drive it belongs to, or the
 // letter of a drive that is not mapped or whose root cannot be entered: such
@@ -65,24 +92,27 @@ std::variant<SearchedList, char> searched_list(const DriveMap& drives, const Sea
 // The drive map of the process, or nothing after a message saying why.
 std::optional<DriveMap> drive_map_or_say_why();
 
-// Applies the lines after the first of the command file, starting from the
-// working directory; prints the final directory, or nothing when no line was
-// appended. Returns 0, or 1 when the file cannot be read or a line could not
-// be applied.
+// kaz-shell run: parses the lines after the first of the command file into
+// moves and applies them from the working directory (a line that is no move
+// is reported and skipped); prints the final directory, or nothing when no
+// line was appended. Returns 0, or 1 when the file cannot be read or a line
+// could not be applied.
 int run_command_file(const char* command_file);
 
 // What the work done inside a jump's command file came to.
 struct JumpWork {
     bool interrupted = false;  // Ctrl-C: the process ends as the key would have ended it
-    int status = 0;            // the function's status, unless applying the lines fails
+    int status = 0;            // the function's status, unless the destination failed
+    std::optional<Destination> destination;  // none when no move was made
 };
-// The work: appends the lines that move the shell to the command file at
-// path, writing its messages to console.
-using JumpStep = std::function<JumpWork(const std::string& path, Console& console)>;
+// The work: the tool's logic with its moves going to a ShellPlace, writing
+// its messages to console.
+using JumpStep = std::function<JumpWork(Console& console)>;
 
-// Accepts the command file (or makes a private one for "-"), does the step,
-// applies the lines it appended and leaves the directory to go to for the
-// shell. Returns the status the function returns.
+// Accepts the command file (or makes a private one for "-") and writes its
+// first line, does the step, and leaves in the file only the directory the
+// step's moves lead to, for the shell to read. Returns the status the
+// function returns.
 int within_jump_file(const char* command_file, const JumpStep& step);
 
 // kaz-shell jump: the one call a shell function makes per jump (see

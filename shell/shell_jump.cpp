@@ -1,13 +1,13 @@
 // kaz-shell jump COMMAND_FILE [ARGUMENTS...]: everything one jump needs after
 // the shell function has created its command file, in the one process the
-// shell starts. The tool's own logic runs here, on that command file, with
-// the same messages and the same question as the kaz program; then the lines
-// it appended are applied, and only the directory to change to is left in
-// the file. The function opens the file for reading before the call and
-// kaz-shell removes it, so the shell needs neither a command substitution
+// shell starts. The tool's own logic runs here with the same messages and the
+// same question as the kaz program; each move it makes is applied at once to
+// where the shell will be, and at the end only the directory to change to is
+// left in the file. The function opens the file for reading before the call
+// and kaz-shell removes it, so the shell needs neither a command substitution
 // nor rm.
 //
-// kaz-shell pick works inside the same steps: it appends the lines of the
+// kaz-shell pick works inside the same steps: it makes the moves of the
 // directory the user picked instead of running a search.
 //
 // A shell that cannot hold a file open across a call (tcsh) passes "-" for
@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "driver/driver.h"
 #include "platform/console.h"
@@ -38,17 +37,27 @@ public:
     void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
 };
 
-// The tool's run, exactly as the program would make it.
-JumpWork run_the_tool(const std::string& command_file, Console& console, int argc, char** argv)
+// The tool's run, as the program makes it, with its moves applied to where
+// the shell is rather than written into the command file as lines.
+JumpWork run_the_tool(Console& console, int argc, char** argv)
 {
-    std::string name = "kaz";
-    std::string file = command_file;
-    std::vector<char*> arguments = {name.data(), file.data()};
-    for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-    TerminalKeys keys;
-    RunResult result = run_program(arguments, console, keys, load_drive_map());
-    console.write(result.last.message);
     JumpWork work;
+    // Only the usage text, for no argument at all, is no failure.
+    if (argc == 0) return console.write(usage_text()), work;
+    std::variant<DriveMap, std::string> loaded = load_drive_map();
+    if (auto* bad = std::get_if<std::string>(&loaded)) {
+        console.write(invalid_drive_map(*bad).message);
+        work.status = 1;
+        return work;
+    }
+    DriveMap& drives = std::get<DriveMap>(loaded);
+    // The shell starts where this process started; the tool's map is its
+    // own, moved by every search that proves a directory.
+    ShellPlace shell(drives);
+    TerminalKeys keys;
+    Session session{console, keys, drives, shell};
+    RunResult result = run_arguments(session, std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+    console.write(result.last.message);
     work.interrupted = result.last.kind == Outcome::Kind::interrupted;
     // The program ends with 1 after a search that found a directory and
     // with 0 after everything else, a failed search included (cmd.exe's
@@ -56,30 +65,11 @@ JumpWork run_the_tool(const std::string& command_file, Console& console, int arg
     // instead: 0 when the shell moved or the command did what was asked,
     // 1 when a search did not move the shell or anything failed (a message
     // has said what). An ended run said why it stopped: nothing found, the
-    // answer N, a file or drive that could not be used. Only the usage
-    // text, for no argument at all, is no failure.
-    work.status = result.failed || (result.last.kind == Outcome::Kind::ended && argc > 0) ? 1 : 0;
+    // answer N, a file or drive that could not be used. The moves made
+    // before it stay made, as an interpreter runs the lines appended before.
+    work.status = result.failed || result.last.kind == Outcome::Kind::ended ? 1 : 0;
+    if (!work.interrupted && shell.moved()) work.destination = shell.destination();
     return work;
-}
-
-// The lines appended to the command file, applied from where the shell is;
-// the run may have moved its drives, so the map is loaded afresh.
-Applied apply_appended(const JumpFile& file, const std::string& path)
-{
-    Applied applied;
-    std::vector<std::string> lines;
-    if (!file.still_named_by_path() || !read_appended_lines(path, &lines)) {
-        std::fprintf(stderr, "kaz-shell: couldn't read command file '%s'\n", shown(path).c_str());
-        applied.failed = true;
-        return applied;
-    }
-    if (lines.empty()) return applied;
-    std::optional<DriveMap> drives = drive_map_or_say_why();
-    if (!drives) {
-        applied.appended = applied.failed = true;
-        return applied;
-    }
-    return apply_lines(lines, std::move(*drives));
 }
 
 // The command file of this call: the shell's, or a private one of our own.
@@ -116,14 +106,13 @@ int within_jump_file(const char* command_file, const JumpStep& step)
     }
     StandardOutput to_standard_output;
     StandardError to_standard_error;
-    const JumpWork work = step(*path, own ? static_cast<Console&>(to_standard_error) : to_standard_output);
+    const JumpWork work = step(own ? static_cast<Console&>(to_standard_error) : to_standard_output);
     if (work.interrupted) {
         file.finish("");
         end_as_interrupted();
     }
-    const Applied applied = apply_appended(file, *path);
-    std::string directory = applied.appended ? applied.directory : std::string();
-    bool failed = applied.failed;
+    std::string directory = work.destination ? work.destination->directory : std::string();
+    bool failed = work.destination && work.destination->failed;
     // The shell reads one line: a path that holds a line feed (a drive root,
     // the home or working directory may) would reach it cut short, as
     // another directory.
@@ -146,7 +135,5 @@ int within_jump_file(const char* command_file, const JumpStep& step)
 
 int run_jump(const char* command_file, int argc, char** argv)
 {
-    return within_jump_file(command_file, [argc, argv](const std::string& path, Console& console) {
-        return run_the_tool(path, console, argc, argv);
-    });
+    return within_jump_file(command_file, [argc, argv](Console& console) { return run_the_tool(console, argc, argv); });
 }

@@ -1,16 +1,15 @@
 // kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]: the candidates of one search
 // argument, shown in fzf when it is on PATH and else as a numbered menu on
-// the terminal; the directory picked is proved and its lines appended to
-// the command file exactly as a search that chose it would append them, so
-// the jump itself goes the way of every other (within_jump_file). With one
-// candidate there is nothing to pick: it is taken at once.
+// the terminal; the directory picked is proved and its moves made exactly
+// as a search that chose it would make them, so the jump itself goes the way
+// of every other (within_jump_file). With one candidate there is nothing to
+// pick: it is taken at once.
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cmdfile/cmdfile.h"
 #include "driver/driver.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -160,15 +159,19 @@ Choice pick_in_menu(const Source& source, const CandidateStore& store, bool more
 // ---- The jump ---------------------------------------------------------------
 
 // The jump a search makes once it has chosen, with the same proof that the
-// directory exists and the same lines.
-JumpWork jump_to(const std::string& path, Source& source, std::string_view chosen, Console& console)
+// directory exists and the same moves, applied to where the shell is (the
+// proof moves the source's map, which is the tool's own).
+JumpWork jump_to(Source& source, std::string_view chosen, Console& console)
 {
+    ShellPlace shell(source.drives);
     TerminalKeys keys;
-    Session session{console, keys, source.drives, CommandFile{path}};
+    Session session{console, keys, source.drives, shell};
     SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
     if (step.kind == SearchStep::Kind::stale) return ended_with(console, "KAZ: couldn't enter " + shown(chosen) + "\n");
     if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
-    return {};
+    JumpWork work;
+    work.destination = shell.destination();
+    return work;
 }
 
 std::optional<Source> source_of(std::string_view argument, Console& console)
@@ -195,7 +198,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
     return source;
 }
 
-JumpWork pick_step(const std::string& path, Console& console, std::string_view argument)
+JumpWork pick_step(Console& console, std::string_view argument)
 {
     std::optional<Source> source = source_of(argument, console);
     if (!source) return ended_with(console, "");
@@ -230,7 +233,7 @@ JumpWork pick_step(const std::string& path, Console& console, std::string_view a
         choice = fzf ? fzf_answer(*fzf, store, console) : pick_in_menu(*source, store, more, argument, console);
     if (choice.kind == Choice::Kind::left) return ended_with(console, "", left_status);
     if (choice.kind == Choice::Kind::nothing) return ended_with(console, "");
-    return jump_to(path, *source, store[choice.index], console);
+    return jump_to(*source, store[choice.index], console);
 }
 
 }  // namespace
@@ -239,7 +242,7 @@ int run_pick(const char* command_file, int argc, char** argv)
 {
     // Checked inside the command file's steps, so that the file is removed
     // whatever the arguments.
-    return within_jump_file(command_file, [argc, argv](const std::string& path, Console& console) {
+    return within_jump_file(command_file, [argc, argv](Console& console) {
         const std::string_view argument = argc >= 1 ? argv[0] : "";
         JumpWork refused;
         refused.status = 2;
@@ -249,6 +252,6 @@ int run_pick(const char* command_file, int argc, char** argv)
                          shown(argument).c_str());
             return refused;
         }
-        return pick_step(path, console, argument);
+        return pick_step(console, argument);
     });
 }

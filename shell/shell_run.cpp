@@ -1,3 +1,8 @@
+// kaz-shell run COMMAND_FILE: the text interpreter of the command file, for
+// tests and for users who keep the lines the program kaz writes. Each line
+// that stands for a move is made into that move and applied where the shell
+// will be, as a jump applies the moves the tool makes.
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,24 +24,6 @@ bool starts_with_folded(std::string_view line, std::string_view prefix)
     return true;
 }
 
-// Where the shell is: on a drive (whose current directory the map keeps),
-// or, before any line moved it, outside every drive at a host path.
-struct Place {
-    DriveMap drives;
-    bool on_drive = false;
-    std::string outside;  // host path while not on a drive
-};
-
-bool apply_drive_line(char letter, Place& place)
-{
-    if (!select_drive(place.drives, drive_number(letter))) {
-        std::fprintf(stderr, "kaz-shell: drive %c is unavailable\n", upper_letter(letter));
-        return false;
-    }
-    place.on_drive = true;
-    return true;
-}
-
 // The path of a directory line, from its plain or its quoted form.
 std::string directory_of(std::string_view text)
 {
@@ -49,89 +36,23 @@ std::string directory_of(std::string_view text)
     return path;
 }
 
-void say_path_not_found(std::string_view path)
-{
-    std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
-}
-
-bool apply_directory_line(std::string_view text, Place& place)
-{
-    const std::string path = directory_of(text);
-    if (path.empty() || path[0] != '\\' || !change_directory(place.drives, path)) {
-        say_path_not_found(path);
-        return false;
-    }
-    place.on_drive = true;
-    return true;
-}
-
-// One level up outside every drive: the host parent, which must exist.
-bool apply_up_outside(Place& place)
-{
-    // Without a starting point there is nothing to go up from; its parent
-    // is not "/".
-    if (place.outside.empty()) {
-        std::fputs("kaz-shell: couldn't find the working directory to go up from\n", stderr);
-        return false;
-    }
-    const std::size_t slash = place.outside.find_last_of('/');
-    const std::string parent = slash == 0 || slash == std::string::npos ? "/" : place.outside.substr(0, slash);
-    if (!directory_can_be_entered(parent)) {
-        say_path_not_found(parent);
-        return false;
-    }
-    place.outside = parent;
-    return true;
-}
-
-// One level up; a drive's root stays where it is. A parent that has gone
-// (the shell's directory and the one above it removed) is reported and the
-// line skipped, as a command interpreter's CD fails there.
-bool apply_up_line(Place& place)
-{
-    if (!place.on_drive) return apply_up_outside(place);
-    const int drive = place.drives.current();
-    const std::string& path = place.drives.directory(drive);
-    if (path.empty()) return true;
-    const std::size_t last = path.rfind('\\');
-    const std::string parent = last == 0 ? std::string("\\") : path.substr(0, last);
-    if (change_directory(place.drives, parent)) return true;
-    if (!fits_a_path(place.drives.host_path(drive, parent))) {
-        std::fprintf(stderr, "kaz-shell: cd ..: the directory above is a path longer than %zu bytes; skipped\n",
-                     kaz_path_size - 1);
-        return false;
-    }
-    say_path_not_found(parent);
-    return false;
-}
-
-// A line holding a NUL is refused: the path would be cut short at it.
-bool apply_line(std::string_view line, Place& place)
+// The move a line stands for, made at once; a line that is none is reported
+// and skipped. A line holding a NUL is none: the path would be cut short at
+// it.
+void apply_line(std::string_view line, ShellPlace& place)
 {
     const bool plain = line.find('\0') == std::string_view::npos;
     if (plain && line.size() == 3 && line[0] == '@' && line[2] == ':' &&
         std::isalpha(static_cast<unsigned char>(line[1])))
-        return apply_drive_line(line[1], place);
-    if (plain && starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"'))
-        return apply_directory_line(line.substr(4), place);
-    if (plain && line.size() == 5 && starts_with_folded(line, "cd ..")) return apply_up_line(place);
-    if (line.empty()) return true;
-    std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
-    return false;
-}
-
-// The current directory as a drive path, "\\" for the root.
-std::string drive_form(const Place& place)
-{
-    const std::string& path = place.drives.directory(place.drives.current());
-    return path.empty() ? std::string("\\") : path;
-}
-
-std::string where(const Place& place)
-{
-    if (!place.on_drive) return place.outside;
-    const int drive = place.drives.current();
-    return place.drives.host_path(drive, place.drives.directory(drive));
+        place.make(Move::to_drive(line[1]));
+    else if (plain && starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"'))
+        place.make(Move::to_directory(directory_of(line.substr(4))));
+    else if (plain && line.size() == 5 && starts_with_folded(line, "cd .."))
+        place.make(Move::up());
+    else if (!line.empty()) {
+        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
+        place.note_failure();
+    }
 }
 
 // The whole file: its lines may be as long as the program can write them.
@@ -149,8 +70,8 @@ std::optional<std::string> read_whole(const std::string& path)
     }
 }
 
-}  // namespace
-
+// The lines after the first of the command file, whole whatever their length,
+// or false when the file cannot be opened.
 bool read_appended_lines(const std::string& command_file, std::vector<std::string>* lines)
 {
     std::optional<std::string> text = read_whole(command_file);
@@ -167,32 +88,7 @@ bool read_appended_lines(const std::string& command_file, std::vector<std::strin
     return true;
 }
 
-Applied apply_lines(const std::vector<std::string>& lines, DriveMap drives)
-{
-    Applied applied;
-    if (lines.empty()) return applied;
-    applied.appended = true;
-    Place place;
-    place.drives = std::move(drives);
-    place.on_drive = place.drives.started_on_a_drive();
-    const StartingPoint& start = place.drives.starting_point();
-    if (!place.on_drive) place.outside = start.logical.empty() ? start.physical : start.logical;
-    for (const std::string& line : lines)
-        if (!apply_line(line, place)) applied.failed = true;
-    applied.directory = where(place);
-    // Where the shell started may have gone, and no line led anywhere else:
-    // a directory that does not exist is never where to go. A line that
-    // failed has already said why.
-    if (applied.directory.empty()) {
-        if (!applied.failed) std::fputs("kaz-shell: the directory the lines lead to has no host path\n", stderr);
-        applied.failed = true;
-    } else if (!directory_can_be_entered(applied.directory)) {
-        if (!applied.failed) say_path_not_found(place.on_drive ? drive_form(place) : applied.directory);
-        applied.directory.clear();
-        applied.failed = true;
-    }
-    return applied;
-}
+}  // namespace
 
 std::optional<DriveMap> drive_map_or_say_why()
 {
@@ -214,7 +110,10 @@ int run_command_file(const char* command_file)
         std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
         return 1;
     }
-    const Applied applied = apply_lines(lines, std::move(*drives));
-    if (applied.appended && !applied.directory.empty()) std::printf("%s\n", applied.directory.c_str());
-    return applied.failed ? 1 : 0;
+    if (lines.empty()) return 0;
+    ShellPlace place(std::move(*drives));
+    for (const std::string& line : lines) apply_line(line, place);
+    const Destination where = place.destination();
+    if (!where.directory.empty()) std::printf("%s\n", where.directory.c_str());
+    return where.failed ? 1 : 0;
 }
