@@ -72,6 +72,19 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
     return complete ? SmallFile::read : SmallFile::unreadable;
 }
 
+void open_missing_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is fd itself once those below it are open.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 void erase_file(const char* path) { unlink(path); }
 
 void empty_file(std::intptr_t handle)
