@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -333,6 +336,56 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << strsignal(signal_number);
     }
+}
+
+// SIGKILL leaves the unfinished list behind; a later compile removes it once
+// it is clearly abandoned, and nothing that may still be in use or that is
+// not of its making.
+TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_are_clearly_abandoned)
+{
+    DriveFixture f;
+    make_wide_tree(f.c, 20000);
+    ASSERT_EQ(signal_once_started([&] { return spawn_kaz({f.cmd, "-m"}, f.env, f.c); },
+                                  [&] { return !stray_temporaries(f.c).empty(); }, SIGKILL),
+              -SIGKILL);
+    const std::vector<std::string> killed = stray_temporaries(f.c);
+    ASSERT_EQ(killed.size(), 1u);
+    const auto make_file = [](const std::string& path) { write_file(path, "\\half\r\n"); };
+    struct Case {
+        std::string name;
+        bool old;      // untouched for an hour
+        bool removed;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {killed[0], true, true, nullptr},
+        {".dir.lst.Fresh1", false, false, make_file},  // may be a run's that has just begun
+        {".dir.lst.Held01", true, false, make_file},   // a run holds it (locked below)
+        {".dir.lst.abc", true, false, make_file},      // not a name of its kind
+        {".dir.lst.abc123.x", true, false, make_file},
+        {".hidden.Abc123", true, false, make_file},
+        {".dir.lst.Link01", true, false, [&](const std::string& path) {
+             if (symlink((f.c + "/dir.lst").c_str(), path.c_str()) != 0) ADD_FAILURE();
+         }},
+        {".dir.lst.Dir001", true, false, [](const std::string& path) { mkdir(path.c_str(), 0755); }},
+        {".dir.lst.Other1", true, !running_as_root(), [](const std::string& path) {
+             write_file(path, "");
+             if (running_as_root() && chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = f.c + "/" + c.name;
+        if (c.make) c.make(path);
+        const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        if (c.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+        }
+    }
+    const int held = open((f.c + "/.dir.lst.Held01").c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    close(held);
+    for (const Case& c : cases) EXPECT_EQ(exists(f.c + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 
 TEST(DirList, two_compiles_at_once_leave_one_complete_list)

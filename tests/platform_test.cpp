@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <fstream>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -234,6 +236,13 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
     EXPECT_EQ(read_file(list), "old\r\n");
     std::optional<TempFile> fresh = TempFile::create_beside(list);
     ASSERT_TRUE(fresh);
+    // However old it looks, a file still being written is no other run's to
+    // remove as abandoned.
+    const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : list_names(f.c)) {
+        if (name != "dir.lst") ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + name).c_str(), hour_ago, 0), 0);
+    }
+    EXPECT_TRUE(TempFile::create_beside(list));
     fresh->write("new\r\n");
     EXPECT_TRUE(fresh->publish(list));
     EXPECT_EQ(read_file(list), "new\r\n");
