@@ -240,7 +240,8 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
     // remove as abandoned.
     const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     for (const std::string& name : list_names(f.c)) {
-        if (name != "dir.lst") ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + name).c_str(), hour_ago, 0), 0);
+        if (name == "dir.lst") continue;
+        ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + name).c_str(), hour_ago, 0), 0);
     }
     EXPECT_TRUE(TempFile::create_beside(list));
     fresh->write("new\r\n");
