@@ -193,9 +193,17 @@ TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
+mode_t mode_of(const std::string& path)
+{
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
 TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
 {
     DriveFixture f;
+    const mode_t mask = umask(022);
     make_dirs(f.c, {"Old"});
     run_in_process(f, {"-m"});
     make_dirs(f.c, {"New"});
@@ -204,6 +212,16 @@ TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\New\r\n");
     EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\n");
     EXPECT_TRUE(stray_temporaries(f.c).empty());
+    // Both as a new file is made, for the drive's other users to read.
+    EXPECT_EQ(mode_of(f.c + "/dir.lst"), 0644u);
+    EXPECT_EQ(mode_of(f.c + "/.hidden"), 0644u);
+    // The user's own .hidden keeps its mode when the list is added to it.
+    write_file(f.c + "/.hidden", "Keep\n");
+    chmod((f.c + "/.hidden").c_str(), 0600);
+    run_in_process(f, {"-m"});
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\ndir.lst\n");
+    EXPECT_EQ(mode_of(f.c + "/.hidden"), 0600u);
+    umask(mask);
     // The user's .hidden, which already hides the list, is not rewritten.
     write_file(f.c + "/.hidden", "Keep\ndir.lst\nAlso\n");
     struct stat before {}, after {};
@@ -251,6 +269,45 @@ TEST(DirList, a_hidden_file_that_cannot_be_read_is_left_as_it_is_and_the_tool_sa
         EXPECT_EQ(before.st_size, after.st_size) << c.name;
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << c.name;
     }
+}
+
+// A file system that refuses every mode (FAT through FUSE answers fchmod
+// with ENOSYS; strace stands in for it) still gets its .hidden; one that
+// cannot be written at all is said once.
+TEST(DirList, a_mode_that_cannot_be_set_stops_no_write_and_a_hidden_file_that_cannot_be_written_is_said_once)
+{
+    const std::string strace = shell_output("command -v strace | tr -d '\\n'");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Work"});
+    write_file(f.c + "/.hidden", "Keep\n");
+    auto env = f.env;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run under ptrace
+    RunOptions in_c;
+    in_c.cwd = f.c;
+    ProcessResult r = run_process(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
+                                           "inject=fchmod:error=ENOSYS", KAZ_BINARY, f.cmd, "-m"}, env, in_c);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n") << r.err;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n");
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\ndir.lst\n");
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
+
+    // Another user's .hidden in a folder whose sticky bit keeps it from
+    // being replaced by anyone but its owner.
+    if (!running_as_root()) return;
+    std::remove((f.c + "/dir.lst").c_str());
+    std::remove((f.c + "/.hidden").c_str());
+    write_file(f.c + "/.hidden", "Keep\n");
+    chmod((f.c + "/.hidden").c_str(), 0644);
+    chmod(f.c.c_str(), 01777);
+    RunOptions nobody;
+    nobody.as_nobody = true;
+    r = run_kaz(f, {"-m", "-m"}, nobody);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: couldn't hide directory list '" + f.c + "/dir.lst': '" + f.c +
+                         "/.hidden' could not be written\nKAZ: compiling directory list\n");
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n");
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\n");
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
 TEST(DirList, a_hidden_file_that_cannot_be_read_never_lets_a_hidden_name_into_the_list)
