@@ -230,6 +230,7 @@ JumpWork pick_step(const std::string& path, Console& console, std::string_view a
     CandidateStore store;
     bool more = false;
     const CandidateScan read = for_each_candidate(source->list, search, [&](std::string_view line) {
+        if (!stays_on_its_drive(line)) return true;  // a jump would refuse it
         if (!fzf_program && store.size() == menu_limit) return more = true, false;
         store.add(line);
         if (fzf_program && store.size() == 2) {

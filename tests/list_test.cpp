@@ -213,6 +213,18 @@ TEST_F(List, reads_the_list_only_never_compiling_or_asking)
     EXPECT_FALSE(exists(f.c + "/dir.lst"));
 }
 
+// A list not written by kaz may hold lines a jump refuses: they lead off the
+// drive, or name nothing there.
+TEST_F(List, lines_that_lead_off_the_drive_are_never_printed_or_offered)
+{
+    write_file(f.c + "/dir.lst", "\\Work\\secret\r\n\\..\\outside\\secret\r\n\\a\\..\\..\\b\\secret\r\n"
+                                 "\\.\\secret\r\n\\w/../../secret\r\n\\x\\\\secret\r\n");
+    const std::string good = f.c + "/Work/secret";
+    EXPECT_EQ(list({"secret"}).out, good + "\n");
+    EXPECT_EQ(list({"--limit", "1", "secret"}).out, good + "\n");
+    EXPECT_EQ(list({"--complete", "secret"}).out, "secret\t" + good + "\n");
+}
+
 TEST_F(List, shows_control_characters_escaped_on_a_terminal_and_as_they_are_to_a_program)
 {
     write_file(f.c + "/dir.lst", "\\x\x1b]0;t\x07y\r\n");

@@ -57,6 +57,8 @@ TEST_F(Picker, names_that_are_not_utf_8_are_shown_escaped_in_the_menu_and_in_fzf
     };
     for (const Name& n : names) make_dirs(f.c, {n.name});
     ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    // A line that leads off the drive is never shown: a jump would refuse it.
+    write_file(f.c + "/dir.lst", read_file(f.c + "/dir.lst") + "\\..\\doc\r\n");
 
     // The menu, with no fzf on PATH.
     PtyProcess menu({"pick", "-", "doc"}, env_with(bin), f.c, KAZ_SHELL_BINARY);
@@ -72,6 +74,7 @@ TEST_F(Picker, names_that_are_not_utf_8_are_shown_escaped_in_the_menu_and_in_fzf
     EXPECT_EQ(fzf.finish(), 1);
     const std::string given = read_file(input);
     for (const Name& n : names) EXPECT_NE(given.find("\t" + f.c + "/" + n.shown + "\n"), std::string::npos) << n.shown << "\n" << given;
+    EXPECT_EQ(given.find(".."), std::string::npos) << given;
 }
 
 // kaz-shell runs as a shell function runs it: in the shell's session, which
