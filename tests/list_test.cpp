@@ -185,9 +185,15 @@ TEST_F(List, exits_1_when_nothing_matches_or_there_is_nothing_to_read_and_2_for_
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
     }
+    // Candidates that cannot be written (a full disk) are a failure, said.
+    RunOptions in_c;
+    in_c.cwd = f.c;
+    ProcessResult r = run_process("/bin/sh", {"-c", "exec \"$0\" list games > /dev/full", KAZ_SHELL_BINARY}, f.env, in_c);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kaz-shell: couldn't write the candidates\n");
     auto env = f.env;
     env["KAZ_DRIVES"] = "C=relative";
-    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"list", "games"}, env);
+    r = run_process(KAZ_SHELL_BINARY, {"list", "games"}, env);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kaz-shell: invalid drive map entry 'C=relative' in KAZ_DRIVES\n");
     // A drive whose root has gone is unavailable, named or current: there is
