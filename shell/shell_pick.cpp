@@ -81,17 +81,17 @@ std::string host_path_of(const Source& source, std::string_view line)
 // would look like another name.
 std::string shown_in_picker(std::string_view text)
 {
-    std::string valid;
-    valid.reserve(text.size());
+    std::string utf8;
+    utf8.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         if (const std::optional<DecodedChar> c = decode_utf8(text.substr(i))) {
-            valid.append(text.substr(i, c->length));
+            utf8.append(text.substr(i, c->length));
             i += c->length;
         } else {
-            valid += formatted("\\x%02x", static_cast<unsigned char>(text[i++]));
+            utf8 += formatted("\\x%02x", static_cast<unsigned char>(text[i++]));
         }
     }
-    return shown(valid);
+    return shown(utf8);
 }
 
 // ---- fzf --------------------------------------------------------------------

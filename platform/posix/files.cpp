@@ -1,7 +1,6 @@
 // Files on POSIX. Every open is non-blocking until the file is known to be
 // a regular one, so a FIFO or a device put in a file's place cannot stop the
 // program.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +63,7 @@ bool made_by_mkostemp(std::string_view name, std::string_view prefix)
 {
     if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
     for (const char c : name.substr(prefix.size()))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     return true;
 }
 
