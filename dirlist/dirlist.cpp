@@ -20,13 +20,16 @@ struct Compile {
     std::string list;  // host path of the list
 };
 
-void tell_not_hidden(Session& session, const Compile& compile)
+// A .hidden that keeps the list from being hidden is told once a run.
+void tell_not_hidden(Session& session, const Compile& compile, AttributeChange hiding)
 {
-    if (session.told_list_not_hidden) return;
+    const bool unreadable = hiding == AttributeChange::hidden_list_unreadable;
+    if (session.told_list_not_hidden || (!unreadable && hiding != AttributeChange::hidden_list_unwritable)) return;
     session.told_list_not_hidden = true;
     const std::string folder = compile.list.substr(0, compile.list.find_last_of("/\\") + 1);
-    session.console.write(formatted("KAZ: couldn't hide directory list '%s': '%s.hidden' is not a file that can be read\n",
-                                    shown(compile.list).c_str(), shown(folder).c_str()));
+    session.console.write(formatted("KAZ: couldn't hide directory list '%s': '%s.hidden' %s\n", shown(compile.list).c_str(),
+                                    shown(folder).c_str(),
+                                    unreadable ? "is not a file that can be read" : "could not be written"));
 }
 
 void report_left_out(Session& session, int left_out)
@@ -43,7 +46,7 @@ void write_list(Session& session, const Compile& compile)
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
     int left_out = 0;
     bool written = false;
-    bool not_hidden = false;
+    AttributeChange hiding = AttributeChange::done;
     if (temp) {
         ListWriter writer(*temp);
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
@@ -56,9 +59,7 @@ void write_list(Session& session, const Compile& compile)
             written = temp->publish(compile.list);
             // The list that stands now is hidden: the new one, or the old one
             // as it was when it could not be replaced.
-            if ((written || was_hidden) &&
-                set_file_attributes(compile.list, file_hidden) == AttributeChange::hidden_list_unreadable)
-                not_hidden = true;
+            if (written || was_hidden) hiding = set_file_attributes(compile.list, file_hidden);
         }
     }
     if (!written) {
@@ -66,7 +67,7 @@ void write_list(Session& session, const Compile& compile)
         session.console.write(formatted("KAZ: couldn't write directory list '%s'\n", shown(compile.list).c_str()));
     }
     report_left_out(session, left_out);
-    if (written && not_hidden) tell_not_hidden(session, compile);
+    if (written) tell_not_hidden(session, compile, hiding);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include "driver/driver.h"
 #include "platform/fatal.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv)
 {
+    open_missing_standard_streams();
     try {
         StandardOutput console;
         TerminalKeys keys;

@@ -13,6 +13,9 @@ enum class AttributeChange {
     // regular file (a link, a FIFO, unreadable, too large). It is left as it
     // is: nothing that could not be read is ever replaced.
     hidden_list_unreadable,
+    // POSIX: the file's folder has a .hidden that could be read but not
+    // written again (nor removed), or none and one cannot be made there.
+    hidden_list_unwritable,
     failed,
 };
 

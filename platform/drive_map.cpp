@@ -42,6 +42,21 @@ const std::string no_text;
 
 }  // namespace
 
+bool stays_on_its_drive(std::string_view drive_path)
+{
+    while (!drive_path.empty() && is_separator(drive_path.back())) drive_path.remove_suffix(1);
+    std::size_t at = 0;
+    while (at < drive_path.size()) {
+        if (!is_separator(drive_path[at])) return false;
+        std::size_t end = drive_path.find_first_of("\\/", at + 1);
+        if (end == std::string_view::npos) end = drive_path.size();
+        const std::string_view name = drive_path.substr(at + 1, end - at - 1);
+        if (name.empty() || name == "." || name == "..") return false;
+        at = end;
+    }
+    return true;
+}
+
 void DriveMap::add(int drive, std::string root, std::string canonical_root)
 {
     Drive& d = table_[drive];
@@ -115,18 +130,12 @@ std::optional<ResolvedPath> DriveMap::resolve(std::string_view path) const
     }
     while (!joined.empty() && is_separator(joined.back())) joined.pop_back();
     // Every name is checked: a path never leaves its drive.
+    if (!stays_on_its_drive(joined)) return std::nullopt;
     ResolvedPath out;
     out.drive = drive;
-    std::size_t at = 0;
-    while (at < joined.size()) {
-        if (!is_separator(joined[at])) return std::nullopt;
-        std::size_t end = joined.find_first_of("\\/", at + 1);
-        if (end == std::string::npos) end = joined.size();
-        std::string_view name = std::string_view(joined).substr(at + 1, end - at - 1);
-        if (name.empty() || name == "." || name == "..") return std::nullopt;
-        (out.drive_path += '\\') += name;
-        at = end;
-    }
+    out.drive_path = std::move(joined);
+    for (char& c : out.drive_path)
+        if (c == '/') c = '\\';
     out.host = host_path(drive, out.drive_path);
     if (out.drive_path.size() >= kaz_path_size || out.host.size() >= kaz_path_size) return std::nullopt;
     return out;

@@ -27,6 +27,11 @@ int drive_number(char letter);
 // The letter of a drive number from 1 to 26.
 char drive_letter(int drive);
 
+// True when a drive path ("\A\B", either separator, "" for the root,
+// separators at its end ignored) holds real names only: none empty, "." or
+// "..", so that it names a place on its own drive and never leads off it.
+bool stays_on_its_drive(std::string_view drive_path);
+
 struct ResolvedPath {
     int drive = 0;
     std::string drive_path;  // "\A\B", "" for the root

@@ -9,6 +9,12 @@
 #include <string>
 #include <string_view>
 
+// Opens the null device on each standard stream (input, output, error) that
+// the process was started without, before anything else is opened: a file
+// opened later would take its free number, and what is meant for the
+// console would be written into that file, or read from it.
+void open_missing_standard_streams();
+
 // A host path made absolute against the working directory; nullopt when the
 // working directory cannot be named.
 std::optional<std::string> absolute_host_path(std::string_view path);

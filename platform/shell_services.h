@@ -30,7 +30,10 @@ std::optional<std::string> create_private_file(const std::string& folder);
 // A program that offers lines to the user and prints the one picked (fzf):
 // it reads the lines from a pipe, draws on the terminal itself and writes
 // its answer to another pipe. While it runs, this process leaves the
-// interrupt and quit keys to it and keeps going when it stops reading.
+// interrupt and quit keys to it (and passes those signals on to it when they
+// are sent to this process alone) and keeps going when it stops reading. It
+// never outlives this process: whatever else ends this process ends it first
+// and waits for it, and SIGKILL ends it too, as this process goes.
 class PickerProcess {
 public:
     static std::optional<PickerProcess> start(const std::string& program, const std::vector<std::string>& arguments);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/fatal.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell_services.h"
 #include "shell/shell.h"
@@ -98,6 +99,7 @@ bool is(const char* argument, const char* word) { return std::strcmp(argument, w
 
 int main(int argc, char** argv)
 {
+    open_missing_standard_streams();
     if (argc >= 3 && is(argv[1], "jump"))
         return with_the_tool([&] { return run_jump(argv[2], argc - 3, argv + 3); });
     if (argc >= 3 && is(argv[1], "pick"))

@@ -203,6 +203,7 @@ int print_completions(const ListOptions& options, const DriveMap& drives, const 
 {
     std::vector<std::string> paths;
     const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
+        if (!stays_on_its_drive(line)) return true;
         paths.emplace_back(line);
         return options.limit == 0 || paths.size() < options.limit;
     });
@@ -224,6 +225,9 @@ int print_paths(const ListOptions& options, const DriveMap& drives, const Search
     std::size_t count = 0;
     const std::string letter = std::string(1, drive_letter(where.drive)) + ":";
     const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
+        // A list not written by kaz may hold a line that leads off the
+        // drive ("\..\x"), which a jump refuses: it is no candidate.
+        if (!stays_on_its_drive(line)) return true;
         if (options.show_drive) out.add(letter + "\t");
         if (options.drive_form) {
             out.add(letter);

@@ -16,6 +16,7 @@
 #include "platform/limits.h"
 #include "platform/shell_services.h"
 #include "search/argument.h"
+#include "search/case_fold.h"
 #include "search/search_command.h"
 #include "search/list_scan.h"
 #include "shell/shell.h"
@@ -73,13 +74,32 @@ std::string host_path_of(const Source& source, std::string_view line)
     return source.drives.host_path(source.drive, line);
 }
 
+// A text as the menu and fzf show it: as a message shows it, and with each
+// byte that begins no valid UTF-8 character escaped too (\xff). A terminal
+// and fzf drop such a byte or draw another character for it, and a name
+// would look like another name.
+std::string shown_in_picker(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::optional<DecodedChar> c = decode_utf8(text.substr(i))) {
+            utf8.append(text.substr(i, c->length));
+            i += c->length;
+        } else {
+            utf8 += formatted("\\x%02x", static_cast<unsigned char>(text[i++]));
+        }
+    }
+    return shown(utf8);
+}
+
 // ---- fzf --------------------------------------------------------------------
 
 // fzf is handed "INDEX<tab>PATH" and shows the path alone: the answer names
 // the candidate by its index, whatever fzf makes of the path's characters.
 std::string fzf_line(const Source& source, std::size_t index, std::string_view line)
 {
-    return std::to_string(index) + "\t" + shown(host_path_of(source, line)) + "\n";
+    return std::to_string(index) + "\t" + shown_in_picker(host_path_of(source, line)) + "\n";
 }
 
 const std::vector<std::string> fzf_arguments = {
@@ -148,10 +168,10 @@ Choice pick_in_menu(const Source& source, const CandidateStore& store, bool more
     TerminalKeys keys;
     keys.discard_waiting_keys();
     console.write(more ? formatted("KAZ: more than %zu directories match '%s'; the first %zu:\n", count,
-                                   shown(argument).c_str(), count)
-                       : formatted("KAZ: %zu directories match '%s':\n", count, shown(argument).c_str()));
+                                   shown_in_picker(argument).c_str(), count)
+                       : formatted("KAZ: %zu directories match '%s':\n", count, shown_in_picker(argument).c_str()));
     for (std::size_t i = 0; i < count; ++i)
-        console.write(formatted("%3zu  %s\n", i + 1, shown(host_path_of(source, store[i])).c_str()));
+        console.write(formatted("%3zu  %s\n", i + 1, shown_in_picker(host_path_of(source, store[i])).c_str()));
     console.write(formatted("KAZ: pick 1 to %zu (Enter: 1, Esc: stay): ", count));
     return read_menu_choice(keys, count, console);
 }
@@ -213,6 +233,7 @@ JumpWork pick_step(Console& console, std::string_view argument)
     CandidateStore store;
     bool more = false;
     const CandidateScan read = for_each_candidate(source->list, search, [&](std::string_view line) {
+        if (!stays_on_its_drive(line)) return true;  // a jump would refuse it
         if (!fzf_program && store.size() == menu_limit) return more = true, false;
         store.add(line);
         if (fzf_program && store.size() == 2) {

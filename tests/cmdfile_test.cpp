@@ -7,6 +7,7 @@
 
 #include "cmdfile/lines.h"
 #include "helpers.h"
+#include "platform/limits.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ TEST(CommandFile, the_first_line_is_kept_byte_for_byte)
         {"Ctrl-Z inside", "@kaz \x1A%0 %*\r\nold\r\n", "@kaz \x1A%0 %*\r\n"},
         {"lone CR inside", "@kaz\r%0\r\nold\r\n", "@kaz\r%0\r\n"},
         {"LF only", "@kaz %0\nold\n", "@kaz %0\n"},
+        // The longest kept: kaz_path_size bytes as it stands, its break included.
+        {"longest", std::string(kaz_path_size - 2, 'x') + "\r\nold\r\n", std::string(kaz_path_size - 2, 'x') + "\r\n"},
+        {"longest, no break", std::string(kaz_path_size - 2, 'x'), std::string(kaz_path_size - 2, 'x') + "\r\n"},
     };
     for (const Case& c : cases) {
         DriveFixture f;
@@ -75,6 +79,10 @@ TEST(CommandFile, files_that_cannot_be_used_are_refused_and_left_as_they_were)
         {"read-only", "kaz-start\r\nold\r\n", 0444, "KAZ: couldn't write .CMD file '", true},
         {"unreadable", "kaz-start\r\nold\r\n", 0222, "KAZ: couldn't open .CMD file '", true},
         {"first line too long", std::string(5000, 'x') + "\r\nold\r\n", 0666, "KAZ: first line of .CMD file '", false},
+        {"first line a byte too long", std::string(kaz_path_size - 1, 'x') + "\r\nold\r\n", 0666,
+         "KAZ: first line of .CMD file '", false},
+        {"first line a byte too long, no break", std::string(kaz_path_size - 1, 'x'), 0666,
+         "KAZ: first line of .CMD file '", false},
         {"empty", "", 0666, "KAZ: .CMD file '", false},
     };
     for (const Case& c : cases) {

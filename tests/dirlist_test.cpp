@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -190,9 +193,17 @@ TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
+mode_t mode_of(const std::string& path)
+{
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
 TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
 {
     DriveFixture f;
+    const mode_t mask = umask(022);
     make_dirs(f.c, {"Old"});
     run_in_process(f, {"-m"});
     make_dirs(f.c, {"New"});
@@ -201,6 +212,16 @@ TEST(DirList, recompiling_replaces_a_hidden_list_and_leaves_it_hidden)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\New\r\n");
     EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\n");
     EXPECT_TRUE(stray_temporaries(f.c).empty());
+    // Both as a new file is made, for the drive's other users to read.
+    EXPECT_EQ(mode_of(f.c + "/dir.lst"), 0644u);
+    EXPECT_EQ(mode_of(f.c + "/.hidden"), 0644u);
+    // The user's own .hidden keeps its mode when the list is added to it.
+    write_file(f.c + "/.hidden", "Keep\n");
+    chmod((f.c + "/.hidden").c_str(), 0600);
+    run_in_process(f, {"-m"});
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\ndir.lst\n");
+    EXPECT_EQ(mode_of(f.c + "/.hidden"), 0600u);
+    umask(mask);
     // The user's .hidden, which already hides the list, is not rewritten.
     write_file(f.c + "/.hidden", "Keep\ndir.lst\nAlso\n");
     struct stat before {}, after {};
@@ -248,6 +269,45 @@ TEST(DirList, a_hidden_file_that_cannot_be_read_is_left_as_it_is_and_the_tool_sa
         EXPECT_EQ(before.st_size, after.st_size) << c.name;
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << c.name;
     }
+}
+
+// A file system that refuses every mode (FAT through FUSE answers fchmod
+// with ENOSYS; strace stands in for it) still gets its .hidden; one that
+// cannot be written at all is said once.
+TEST(DirList, a_mode_that_cannot_be_set_stops_no_write_and_a_hidden_file_that_cannot_be_written_is_said_once)
+{
+    const std::string strace = shell_output("command -v strace | tr -d '\\n'");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Work"});
+    write_file(f.c + "/.hidden", "Keep\n");
+    auto env = f.env;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run under ptrace
+    RunOptions in_c;
+    in_c.cwd = f.c;
+    ProcessResult r = run_process(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e",
+                                           "inject=fchmod:error=ENOSYS", KAZ_BINARY, f.cmd, "-m"}, env, in_c);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n") << r.err;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n");
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\ndir.lst\n");
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
+
+    // Another user's .hidden in a folder whose sticky bit keeps it from
+    // being replaced by anyone but its owner.
+    if (!running_as_root()) return;
+    std::remove((f.c + "/dir.lst").c_str());
+    std::remove((f.c + "/.hidden").c_str());
+    write_file(f.c + "/.hidden", "Keep\n");
+    chmod((f.c + "/.hidden").c_str(), 0644);
+    chmod(f.c.c_str(), 01777);
+    RunOptions nobody;
+    nobody.as_nobody = true;
+    r = run_kaz(f, {"-m", "-m"}, nobody);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: couldn't hide directory list '" + f.c + "/dir.lst': '" + f.c +
+                         "/.hidden' could not be written\nKAZ: compiling directory list\n");
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n");
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "Keep\n");
+    EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
 
 TEST(DirList, a_hidden_file_that_cannot_be_read_never_lets_a_hidden_name_into_the_list)
@@ -333,6 +393,56 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << strsignal(signal_number);
     }
+}
+
+// SIGKILL leaves the unfinished list behind; a later compile removes it once
+// it is clearly abandoned, and nothing that may still be in use or that is
+// not of its making.
+TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_are_clearly_abandoned)
+{
+    DriveFixture f;
+    make_wide_tree(f.c, 20000);
+    ASSERT_EQ(signal_once_started([&] { return spawn_kaz({f.cmd, "-m"}, f.env, f.c); },
+                                  [&] { return !stray_temporaries(f.c).empty(); }, SIGKILL),
+              -SIGKILL);
+    const std::vector<std::string> killed = stray_temporaries(f.c);
+    ASSERT_EQ(killed.size(), 1u);
+    const auto make_file = [](const std::string& path) { write_file(path, "\\half\r\n"); };
+    struct Case {
+        std::string name;
+        bool old;      // untouched for an hour
+        bool removed;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {killed[0], true, true, nullptr},
+        {".dir.lst.Fresh1", false, false, make_file},  // may be a run's that has just begun
+        {".dir.lst.Held01", true, false, make_file},   // a run holds it (locked below)
+        {".dir.lst.abc", true, false, make_file},      // not a name of its kind
+        {".dir.lst.abc123.x", true, false, make_file},
+        {".hidden.Abc123", true, false, make_file},
+        {".dir.lst.Link01", true, false, [&](const std::string& path) {
+             if (symlink((f.c + "/dir.lst").c_str(), path.c_str()) != 0) ADD_FAILURE();
+         }},
+        {".dir.lst.Dir001", true, false, [](const std::string& path) { mkdir(path.c_str(), 0755); }},
+        {".dir.lst.Other1", true, !running_as_root(), [](const std::string& path) {
+             write_file(path, "");
+             if (running_as_root() && chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE();
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = f.c + "/" + c.name;
+        if (c.make) c.make(path);
+        const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        if (c.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+        }
+    }
+    const int held = open((f.c + "/.dir.lst.Held01").c_str(), O_RDWR);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    close(held);
+    for (const Case& c : cases) EXPECT_EQ(exists(f.c + "/" + c.name), !c.removed) << c.name;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 
 TEST(DirList, two_compiles_at_once_leave_one_complete_list)

@@ -185,9 +185,15 @@ TEST_F(List, exits_1_when_nothing_matches_or_there_is_nothing_to_read_and_2_for_
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
     }
+    // Candidates that cannot be written (a full disk) are a failure, said.
+    RunOptions in_c;
+    in_c.cwd = f.c;
+    ProcessResult r = run_process("/bin/sh", {"-c", "exec \"$0\" list games > /dev/full", KAZ_SHELL_BINARY}, f.env, in_c);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kaz-shell: couldn't write the candidates\n");
     auto env = f.env;
     env["KAZ_DRIVES"] = "C=relative";
-    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"list", "games"}, env);
+    r = run_process(KAZ_SHELL_BINARY, {"list", "games"}, env);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kaz-shell: invalid drive map entry 'C=relative' in KAZ_DRIVES\n");
     // A drive whose root has gone is unavailable, named or current: there is
@@ -211,6 +217,18 @@ TEST_F(List, reads_the_list_only_never_compiling_or_asking)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "kaz-shell: couldn't read directory list '" + f.c + "/dir.lst' (kaz -m compiles it)\n");
     EXPECT_FALSE(exists(f.c + "/dir.lst"));
+}
+
+// A list not written by kaz may hold lines a jump refuses: they lead off the
+// drive, or name nothing there.
+TEST_F(List, lines_that_lead_off_the_drive_are_never_printed_or_offered)
+{
+    write_file(f.c + "/dir.lst", "\\Work\\secret\r\n\\..\\outside\\secret\r\n\\a\\..\\..\\b\\secret\r\n"
+                                 "\\.\\secret\r\n\\w/../../secret\r\n\\x\\\\secret\r\n");
+    const std::string good = f.c + "/Work/secret";
+    EXPECT_EQ(list({"secret"}).out, good + "\n");
+    EXPECT_EQ(list({"--limit", "1", "secret"}).out, good + "\n");
+    EXPECT_EQ(list({"--complete", "secret"}).out, "secret\t" + good + "\n");
 }
 
 TEST_F(List, shows_control_characters_escaped_on_a_terminal_and_as_they_are_to_a_program)

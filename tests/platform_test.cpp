@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <fstream>
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -37,6 +39,7 @@ TEST(DriveMapText, entries_and_the_default)
         return joined;
     };
     EXPECT_EQ(entries("C=/a:D=/b/", "/h"), "C=/a;D=/b;");
+    EXPECT_EQ(entries("C=/a//:D=/b///", "/h"), "C=/a;D=/b;");
     EXPECT_EQ(entries("d=/:", "/h"), "D=;");  // "" stands for the file system's root
     // No entries at all: one drive C at home, or at the root without a home.
     for (const char* none : {"", ":", "::"}) EXPECT_EQ(entries(none, "/home/ann"), "C=/home/ann;") << none;
@@ -62,11 +65,15 @@ TEST(DriveMapValue, start_drive_is_the_deepest_root_holding_the_working_director
     EXPECT_EQ(drives.directory(5), "\\deeper");
     EXPECT_TRUE(drives.started_on_a_drive());
     EXPECT_EQ(map_at(text, f.home, f.c).current(), 3);
-    // Outside every root: the first drive of the map, at its root.
-    drives = map_at("D=" + f.d + ":C=" + f.c, f.home, f.home);
-    EXPECT_EQ(drives.current(), 4);
-    EXPECT_EQ(drives.directory(4), "");
-    EXPECT_FALSE(drives.started_on_a_drive());
+    // Outside every root: the first drive of the map, at its root. A root
+    // holds only what lies below it, never a folder whose name begins with it.
+    make_dirs(f.base.path, {"c2"});
+    for (const std::string& outside : {f.home, f.base.path + "/c2"}) {
+        drives = map_at("D=" + f.d + ":C=" + f.c, f.home, outside);
+        EXPECT_EQ(drives.current(), 4) << outside;
+        EXPECT_EQ(drives.directory(4), "") << outside;
+        EXPECT_FALSE(drives.started_on_a_drive()) << outside;
+    }
 }
 
 TEST(DriveMapValue, a_root_reached_through_a_link_keeps_the_shells_own_path)
@@ -234,6 +241,14 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
     EXPECT_EQ(read_file(list), "old\r\n");
     std::optional<TempFile> fresh = TempFile::create_beside(list);
     ASSERT_TRUE(fresh);
+    // However old it looks, a file still being written is no other run's to
+    // remove as abandoned.
+    const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : list_names(f.c)) {
+        if (name == "dir.lst") continue;
+        ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + name).c_str(), hour_ago, 0), 0);
+    }
+    EXPECT_TRUE(TempFile::create_beside(list));
     fresh->write("new\r\n");
     EXPECT_TRUE(fresh->publish(list));
     EXPECT_EQ(read_file(list), "new\r\n");

@@ -68,7 +68,10 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
         if (fd >= 0) register_temp_file(temp.c_str());
     }
     if (fd < 0) return false;
-    bool written_whole = fchmod(fd, mode) == 0 && write_all(fd, text);
+    // A file system without modes (FAT through FUSE) refuses to set one:
+    // the mode does not matter there, and the file is written all the same.
+    if (fchmod(fd, mode) != 0) {}
+    bool written_whole = write_all(fd, text);
     if (close(fd) != 0) written_whole = false;
     if (written_whole && rename(temp.c_str(), path.c_str()) != 0) written_whole = false;
     if (!written_whole) unlink(temp.c_str());
@@ -107,9 +110,10 @@ AttributeChange set_file_attributes(const std::string& host_path, unsigned value
     for (const std::string& line : lines)
         if (hide || !names(line, place.name)) result += line + "\n";
     if (hide) result += place.name + "\n";
-    if (!hide && result.empty()) return unlink(list_path.c_str()) == 0 ? AttributeChange::done : AttributeChange::failed;
+    if (!hide && result.empty())
+        return unlink(list_path.c_str()) == 0 ? AttributeChange::done : AttributeChange::hidden_list_unwritable;
     const mode_t mode = found == SmallFile::read ? mode_of(list_path) : 0644;
-    return replace_file(list_path, result, mode) ? AttributeChange::done : AttributeChange::failed;
+    return replace_file(list_path, result, mode) ? AttributeChange::done : AttributeChange::hidden_list_unwritable;
 }
 
 int get_file_attributes(const std::string& host_path)

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/file.h>
@@ -48,6 +50,51 @@ int open_regular(int dir_fd, const char* name, int flags)
     return fd;
 }
 
+// A run killed outright (SIGKILL, a crash, a power cut) cannot remove its
+// unfinished file. A later run that writes beside it removes the files of
+// its own kind, prefix and the six letters or digits of mkostemp, once they
+// are clearly abandoned: the user's own regular files, untouched for some
+// minutes, that no run holds. A run holds its file locked from creating it
+// to publishing it, so a slow run's file is never taken for an abandoned
+// one; where the file system has no locks the age alone decides.
+constexpr time_t abandoned_after_seconds = 5 * 60;
+
+bool made_by_mkostemp(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+bool left_alone(int dir_fd, const char* name, time_t now, struct stat* info)
+{
+    return fstatat(dir_fd, name, info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info->st_mode) &&
+           info->st_uid == geteuid() && info->st_nlink == 1 && now - info->st_mtime > abandoned_after_seconds;
+}
+
+void remove_abandoned(const std::string& folder, std::string_view prefix)
+{
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    const int dir_fd = dirfd(entries);
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(entries)) {
+        struct stat named;
+        if (!made_by_mkostemp(entry->d_name, prefix) || !left_alone(dir_fd, entry->d_name, now, &named)) continue;
+        // Opened only once known to be a regular file: opening a device can act on it.
+        const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened;
+        const bool same = fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        // A shared lock, which a file opened for reading can take on every
+        // file system that has locks, and which the writer's lock keeps off.
+        if (same && (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)) unlinkat(dir_fd, entry->d_name, 0);
+        ::close(fd);
+    }
+    closedir(entries);
+}
+
 }  // namespace
 
 SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool follow_links, std::string* text)
@@ -70,6 +117,19 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
     }
     ::close(fd);
     return complete ? SmallFile::read : SmallFile::unreadable;
+}
+
+void open_missing_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is fd itself once those below it are open.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            ::close(null);
+        }
+    }
 }
 
 void erase_file(const char* path) { unlink(path); }
@@ -142,7 +202,10 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
 {
     const std::size_t slash = host_path.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
-    std::string name = host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".XXXXXX";
+    const std::string folder = slash == 0 ? std::string("/") : host_path.substr(0, slash);
+    const std::string prefix = std::string(".").append(host_path, slash + 1).append(".");
+    remove_abandoned(folder, prefix);
+    std::string name = host_path.substr(0, slash + 1).append(prefix).append("XXXXXX");
     int fd;
     {
         SignalHold hold;  // registered for removal before any signal can end the run
@@ -150,6 +213,8 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
         if (fd >= 0) register_temp_file(name.c_str());
     }
     if (fd < 0) return std::nullopt;
+    // Held until the close: a later run never takes it for abandoned.
+    flock(fd, LOCK_EX | LOCK_NB);
     // mkostemp makes the file private; it gets the mode a new file would have.
     const mode_t mask = umask(0);
     umask(mask);

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include "platform/internal.h"
 #include "platform/process.h"
@@ -20,8 +22,29 @@ constexpr int terminating_signals[] = {SIGINT,  SIGTERM,  SIGHUP,    SIGQUIT, SI
 #endif
 };
 
+volatile sig_atomic_t tied = 0;
+
+// Asked to end (and woken, should it be stopped), the child has some seconds
+// to restore what it changed; then it is killed. Safe inside a signal handler.
+void end_tied_child()
+{
+    const pid_t child = tied;
+    if (child <= 0) return;
+    tied = 0;
+    kill(child, SIGTERM);
+    kill(child, SIGCONT);
+    const struct timespec step = {0, 10 * 1000 * 1000};
+    for (int steps = 0; steps < 300; ++steps) {
+        if (waitpid(child, nullptr, WNOHANG) != 0) return;
+        nanosleep(&step, nullptr);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 void clean_up_at_exit()
 {
+    end_tied_child();
     restore_terminal();
     remove_temp_files();
 }
@@ -30,6 +53,7 @@ void clean_up_at_exit()
 // would have without the handler, so the parent sees the real cause.
 void on_terminating_signal(int number)
 {
+    end_tied_child();
     restore_terminal();
     remove_temp_files();
     signal(number, SIG_DFL);
@@ -47,6 +71,12 @@ sigset_t terminating_set()
 }  // namespace
 
 ProgramArguments::ProgramArguments(int argc, char** argv) : pointers_(argv, argv + argc) {}
+
+void tie_child(pid_t child) { tied = child; }
+
+void untie_child() { tied = 0; }
+
+pid_t tied_child() { return tied; }
 
 void platform_start()
 {

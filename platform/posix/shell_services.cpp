@@ -12,9 +12,13 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <termios.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "platform/internal.h"
 #include "platform/shell_services.h"
+#include "posix.h"
 
 namespace {
 
@@ -145,13 +149,25 @@ namespace {
 // What the picker's run changed; one picker runs at a time.
 struct sigaction saved_interrupt, saved_quit, saved_pipe;
 
-void ignore(int number, struct sigaction* saved)
+// A signal the caller chose to ignore (nohup, a background job) stays ignored.
+void handle(int number, void (*handler)(int), struct sigaction* saved)
 {
+    sigaction(number, nullptr, saved);
+    if (saved->sa_handler == SIG_IGN) return;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_IGN;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(number, &action, saved);
+    action.sa_flags = SA_RESTART;
+    sigaction(number, &action, nullptr);
+}
+
+// The interrupt and quit keys reach the picker from the terminal; the same
+// signal sent to this process alone is passed on to it, so that it ends as
+// the key would have ended it and this process goes on from its answer.
+void pass_on_to_picker(int number)
+{
+    if (const pid_t picker = tied_child(); picker > 0) kill(picker, number);
 }
 
 }  // namespace
@@ -169,11 +185,19 @@ std::optional<PickerProcess> PickerProcess::start(const std::string& program, co
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         // Handlers fall back to their defaults across exec; nothing is ignored yet.
         dup2(to_child[0], STDIN_FILENO);
         dup2(from_child[1], STDOUT_FILENO);
+#if defined(__linux__)
+        // Killed outright (SIGKILL), this process cannot end the picker
+        // itself: the system does, as this process (the thread that starts
+        // and waits for it) ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+#endif
         execv(argv[0], argv.data());
         _exit(127);  // never exit(): that would remove this process's temporary files
     }
@@ -183,9 +207,10 @@ std::optional<PickerProcess> PickerProcess::start(const std::string& program, co
         close(to_child[1]), close(from_child[0]);
         return std::nullopt;
     }
-    ignore(SIGINT, &saved_interrupt);
-    ignore(SIGQUIT, &saved_quit);
-    ignore(SIGPIPE, &saved_pipe);
+    tie_child(pid);
+    handle(SIGINT, pass_on_to_picker, &saved_interrupt);
+    handle(SIGQUIT, pass_on_to_picker, &saved_quit);
+    handle(SIGPIPE, SIG_IGN, &saved_pipe);
     PickerProcess picker;
     picker.pid_ = pid;
     picker.input_ = to_child[1];
@@ -228,6 +253,13 @@ int PickerProcess::finish(std::string* answer)
         answer->append(chunk, static_cast<std::size_t>(got));
     }
     close(output_);
+    // Untied once it has ended and before it is reaped: until then its
+    // number is its own.
+    siginfo_t ended;
+    int waited;
+    do waited = waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOWAIT);
+    while (waited < 0 && errno == EINTR);
+    untie_child();
     int status = 0;
     pid_t done;
     do done = waitpid(pid_, &status, 0);

@@ -39,6 +39,10 @@ OVERLAPPED lock_place()
 
 }  // namespace
 
+// Files are opened as handles here, which never take the place of a
+// standard stream that is missing.
+void open_missing_standard_streams() {}
+
 void erase_file(const char* path)
 {
     wchar_t wide[kaz_path_size];
