@@ -202,7 +202,7 @@ TEST_F(Interpreter, init_refuses_unknown_shells_and_names_the_function_cannot_ta
     }
     ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", "zsh", "--cmd", "jump"}, f.env);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("jump() {\n", 0), 0u);
+    EXPECT_NE(r.out.find("\njump() {\n"), std::string::npos) << r.out;
 }
 
 // The line each shell's users know, in kaz-shell --help and in the manual.

@@ -25,8 +25,8 @@
 # --help and --version are answered before anything else, without kaz-shell.
 # $RANDOM joins the pid in the file's name where the shell has it.
 #@ for each function
+# shellcheck disable=SC1003,SC2016 # the help and the paths are quoted whole: quotes, backslashes and $ in them are text
 {NAME}() {
-    # shellcheck disable=SC1003 # the help is one quoted word: the quotes and backslashes inside it are text
     case ${1-} in -h|--help|--version)
         case $1 in
         --version) {BUILTIN} printf '%s\n' {VERSION} ;;
