@@ -432,3 +432,12 @@ InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::str
 }
 
 bool running_as_root() { return geteuid() == 0; }
+
+std::map<std::string, std::string> interactive_env(const DriveFixture& f)
+{
+    auto env = f.env;
+    env["TMPDIR"] = f.base.path + "/tmp";
+    env["PS1"] = "$ ";
+    env["TERM"] = "dumb";
+    return env;
+}
