@@ -13,7 +13,9 @@
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 
-// A temporary folder, removed with everything in it at the end of the test.
+// A temporary folder in $TMPDIR (or /tmp), removed with everything in it at
+// the end of the test. The tests that run the tool as an unprivileged user
+// need TMPDIR to be a folder that user can enter.
 struct TempDir {
     std::string path;
     TempDir();

@@ -11,7 +11,7 @@ use path
 
 var kaz-shell = (path:abs $args[0])
 var here = (path:dir (path:abs (src)[name]))
-var base = (mktemp -d /tmp/kaz-shell-test.XXXXXX)
+var base = (mktemp -d -t kaz-shell-test.XXXXXX)
 for dir [(from-lines < $here/tree.txt)] {
     if (not (or (eq $dir '') (str:has-prefix $dir '#'))) { mkdir -p $base/$dir }
 }

@@ -5,7 +5,7 @@
 # cases.tsv; this script adds what is fish's own.
 set kaz_shell (realpath $argv[1])
 set here (dirname (realpath (status filename)))
-set base (mktemp -d /tmp/kaz-shell-test.XXXXXX); or exit 1
+set base (mktemp -d -t kaz-shell-test.XXXXXX); or exit 1
 for dir in (string match -rv '^(#|$)' < $here/tree.txt)
     mkdir -p "$base/$dir"
 end

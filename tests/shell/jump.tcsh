@@ -9,7 +9,7 @@ set kaz_shell = "`realpath $1:q`"
 set init_name = $2
 set shell_binary = $3
 set here = "`cd $0:h:q && pwd`"
-set base = "`mktemp -d /tmp/kaz-shell-test.XXXXXX`"
+set base = "`mktemp -d -t kaz-shell-test.XXXXXX`"
 foreach dir ("`grep -v '^#' $here:q/tree.txt`")
     mkdir -p "$base/$dir"
 end
