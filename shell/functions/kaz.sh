@@ -20,7 +20,8 @@
 # nothing that can fail stands outside a condition or an || list. In zsh,
 # emulate -L gives the function zsh's own options for its duration (no
 # err_return, no_unset, clobber_empty or sh_word_split of the user's) and
-# puts the user's back when it returns.
+# puts the user's back when it returns. The user's noclobber is remembered
+# and put back by hand (in zsh, emulate -L would put it back anyway).
 #
 # --help and --version are answered before anything else, without kaz-shell.
 # $RANDOM joins the pid in the file's name where the shell has it.
