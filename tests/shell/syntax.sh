@@ -1,5 +1,5 @@
-# The code kaz-shell init prints, read by the shell's own parser (and by
-# shellcheck where it knows the shell) for every set of names: the defaults,
+# The code kaz-shell init prints, read by the shell's own parser and, where
+# it knows the shell, by shellcheck, for every set of names: the defaults,
 # two others, and a function named cd. kaz-shell runs from a folder whose
 # name holds a quote, a dollar, a bang and blanks, so every quoting of the
 # path is read too.
