@@ -302,13 +302,3 @@ CandidateScan for_each_candidate(const std::string& host_path, const PreparedSea
     else plain_candidates(*list, reader, lines, block_size, take);
     return CandidateScan::read;
 }
-
-CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
-{
-    CandidateList result;
-    result.missing = for_each_candidate(host_path, search, [&](std::string_view line) {
-                         result.lines.emplace_back(line);
-                         return true;
-                     }, options) == CandidateScan::missing;
-    return result;
-}

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "search/block_probe.h"
 #include "search/search_text.h"
@@ -50,11 +49,3 @@ using CandidateSink = std::function<bool(std::string_view)>;
 // it is accepted.
 CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
                                  ScanOptions options = {});
-
-struct CandidateList {
-    bool missing = false;            // the list could not be opened
-    std::vector<std::string> lines;  // every accepted line, the one scan_list chooses first
-};
-
-// All of for_each_candidate's lines at once.
-CandidateList list_candidates(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});

@@ -1,7 +1,6 @@
 // kaz-shell init: which shells it knows, which names their functions may
-// take, the help the functions give, and the quoting every printer uses.
-// The printers themselves are init_posix.cpp (sh, bash, zsh), init_fish.cpp,
-// init_tcsh.cpp (tcsh and csh), init_elvish.cpp and init_xonsh.cpp.
+// take, the help the functions give, and which function files and quoting
+// make each shell's code (init_template.cpp makes it).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "driver/driver.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "shell/function_files.h"
 #include "shell/init.h"
 #include "shell/shell.h"
 
@@ -139,6 +139,23 @@ std::string without_last_break(std::string text)
     return text;
 }
 
+// The function files each shell's code is made of, and how it quotes.
+ShellCode code_for(std::string_view shell)
+{
+    using namespace function_files;
+    const Words posix = {{"{BUILTIN}", "builtin"}, {"{LOCAL}", "builtin local"}};
+    if (shell == "bash") return {"bash", {kaz_sh, complete_bash}, sh_quoted, posix};
+    if (shell == "zsh") return {"zsh", {kaz_sh, complete_zsh}, sh_quoted, posix};
+    // sh has neither builtin nor local: command reaches regular builtins
+    // past a function, and keeps a failed redirection of : from ending the
+    // shell; functions cannot replace the special builtins there.
+    if (shell == "sh") return {"sh", {kaz_sh}, sh_quoted, {{"{BUILTIN}", "command"}, {"{LOCAL}", ""}}};
+    if (shell == "fish") return {"fish", {kaz_fish}, fish_quoted, {}};
+    if (shell == "tcsh" || shell == "csh") return {"tcsh", {kaz_csh}, csh_quoted, {}, true};
+    if (shell == "elvish") return {"elvish", {kaz_elv}, elvish_quoted, {}};
+    return {"xonsh", {kaz_xsh}, python_text, {}};
+}
+
 }  // namespace
 
 std::string version_text() { return std::string("kaz ") + kaz_version; }
@@ -162,89 +179,6 @@ std::string function_help(std::string_view which, const std::string& name, const
     return text + where_to_read_more(kaz_shell);
 }
 
-// Shared by the printers.
-
-std::string filled(std::string_view text, const std::vector<std::pair<std::string_view, std::string>>& words)
-{
-    std::string out;
-    while (!text.empty()) {
-        const auto word = std::find_if(words.begin(), words.end(),
-                                       [text](const auto& entry) { return text.starts_with(entry.first); });
-        if (word != words.end()) {
-            out += word->second;
-            text.remove_prefix(word->first.size());
-        } else {
-            out += text.front();
-            text.remove_prefix(1);
-        }
-    }
-    return out;
-}
-
-std::string sh_quoted(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string fish_quoted(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
-
-namespace {
-
-std::string hex_escape(unsigned char byte)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    return std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-}
-
-}  // namespace
-
-std::string elvish_quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') (out += '\\') += c;
-        else if (byte < 0x20 && c != '\n') out += hex_escape(byte);
-        else if (byte == 0x7F || byte >= 0x80) out += hex_escape(byte);
-        else out += c;
-    }
-    return out + "\"";
-}
-
-std::string python_quoted(std::string_view text)
-{
-    std::string out = "b'";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\'' || c == '\\') (out += '\\') += c;
-        else if (byte < 0x20 || byte >= 0x7F) out += hex_escape(byte);
-        else out += c;
-    }
-    return out + "'";
-}
-
-std::string csh_quoted(std::string_view text)
-{
-    if (text.find('\n') != std::string_view::npos) return {};
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else if (c == '!') out += "\\!";
-        else out += c;
-    }
-    return out + "'";
-}
-
 int print_init(const InitRequest& request)
 {
     const ShellRules rules = rules_for(request.shell);
@@ -265,16 +199,12 @@ int print_init(const InitRequest& request)
                           request.kaz_shell,
                           without_last_break(function_help("jump", request.jump_name, request.kaz_shell)),
                           without_last_break(function_help("pick", request.pick_name, request.kaz_shell)),
+                          "jump to a directory named by a short search text",
+                          "pick one of the directories a short search text names",
                           version_text(),
                           "kaz-shell: cannot run '" + shown(request.kaz_shell) +
                               "': it was moved or deleted; load the function again from where it is now"};
-    std::string code;
-    const std::string_view shell = rules.name;
-    if (shell == "fish") code = fish_init(facts);
-    else if (shell == "tcsh" || shell == "csh") code = tcsh_init(facts);
-    else if (shell == "elvish") code = elvish_init(facts);
-    else if (shell == "xonsh") code = xonsh_init(facts);
-    else code = posix_init(facts, shell);
+    const std::string code = shell_code(code_for(rules.name), facts);
     if (code.empty()) {
         std::fprintf(stderr, "kaz-shell: %s cannot quote the path '%s' (it holds a line break)\n", rules.name,
                      shown(request.kaz_shell).c_str());

@@ -29,9 +29,10 @@ const char* const first_line = "kaz-start %0 %*\r\n";
 
 TempDir::TempDir()
 {
-    char name[] = "/tmp/kaz-test-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    chmod(name, 0755);  // the unprivileged runs must be able to reach the fixtures
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/kaz-test-XXXXXX";
+    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed in " + name);
+    chmod(name.c_str(), 0755);  // the unprivileged runs must be able to reach the fixtures
     path = name;
 }
 
@@ -432,3 +433,12 @@ InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::str
 }
 
 bool running_as_root() { return geteuid() == 0; }
+
+std::map<std::string, std::string> interactive_env(const DriveFixture& f)
+{
+    auto env = f.env;
+    env["TMPDIR"] = f.base.path + "/tmp";
+    env["PS1"] = "$ ";
+    env["TERM"] = "dumb";
+    return env;
+}

@@ -13,7 +13,9 @@
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 
-// A temporary folder, removed with everything in it at the end of the test.
+// A temporary folder in $TMPDIR (or /tmp), removed with everything in it at
+// the end of the test. The tests that run the tool as an unprivileged user
+// need TMPDIR to be a folder that user can enter.
 struct TempDir {
     std::string path;
     TempDir();
@@ -130,6 +132,11 @@ void make_wide_tree(const std::string& root, int count);
 
 // What find lists below root, in the list's own form (CR LF, backslashes).
 std::string find_as_list(const std::string& root);
+
+// The fixture's environment for an interactive shell on a terminal: a
+// temporary folder of its own (base/tmp, made by the test), the prompt "$ ",
+// a dumb terminal.
+std::map<std::string, std::string> interactive_env(const DriveFixture& f);
 
 // A process on a pseudo-terminal of 24 lines of 80 columns: what it prints
 // arrives on the master side.

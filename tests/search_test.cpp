@@ -21,6 +21,17 @@ namespace {
 
 const std::string five_lines = "\\GAMES\r\n\\GAMES\\DOOM\r\n\\GAMES\\ID\\DOOM\r\n\\WORK\\DOOM\r\n\\OLD\\GAMES\r\n";
 
+// Every line for_each_candidate hands over, in its order.
+std::vector<std::string> candidates_of(const std::string& path, const PreparedSearch& search, ScanOptions options)
+{
+    std::vector<std::string> lines;
+    for_each_candidate(path, search, [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    }, options);
+    return lines;
+}
+
 // Scans a list of the given bytes.
 struct Scan : testing::Test {
     TempDir drive;
@@ -540,11 +551,11 @@ struct WholeList : Scan {
                 << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
         }
         for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size}) {
-            CandidateList candidates = list_candidates(path, search, ScanOptions{block});
-            ASSERT_EQ(candidates.lines, ranked) << "typed '" << typed << "', block " << block;
+            const std::vector<std::string> candidates = candidates_of(path, search, ScanOptions{block});
+            ASSERT_EQ(candidates, ranked) << "typed '" << typed << "', block " << block;
             // The first candidate is the line the search chooses.
             if (!ranked.empty()) {
-                ASSERT_EQ(candidates.lines.front(), scan_list(path, search, ScanOptions{block}).line);
+                ASSERT_EQ(candidates.front(), scan_list(path, search, ScanOptions{block}).line);
             }
         }
     }

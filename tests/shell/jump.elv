@@ -3,15 +3,18 @@
 # A script has no edit: module, so it takes the functions from eval's
 # &on-end; the interactive shell's eval (kaz-shell init elvish | slurp) is
 # seen through a terminal by shell_test. Builds its own drive map and home
-# in a temporary folder; never touches the real home directory.
+# in a temporary folder (tree.txt); never touches the real home directory.
+# The jumps every shell makes are in cases.tsv; this script adds what is
+# elvish's own.
 use str
 use path
 
 var kaz-shell = (path:abs $args[0])
-var base = (mktemp -d /tmp/kaz-shell-test.XXXXXX)
-mkdir -p $base/c/Games/Id $base'/c/My Docs' $base'/c/cost$5' $base/c/-dash $base"/c/quo'te" $base'/c/R&D' ^
-         $base'/c/100%' $base'/c/a^b' $base/c/git-hooks $base/d/Games/Id $base/d/Work/Old ^
-         $base/home $base/tmp $base/empty
+var here = (path:dir (path:abs (src)[name]))
+var base = (mktemp -d -t kaz-shell-test.XXXXXX)
+for dir [(from-lines < $here/tree.txt)] {
+    if (not (or (eq $dir '') (str:has-prefix $dir '#'))) { mkdir -p $base/$dir }
+}
 set E:HOME = $base/home
 set E:KAZ_DRIVES = 'C='$base'/c:D='$base'/d'
 set E:TMPDIR = $base/tmp
@@ -44,40 +47,28 @@ fn load {|@init-args|
 }
 load
 
+# The jumps of the table, from drive C's root.
 cd $base/c
-check '-m status' 0 (status-of { kaz -m > /dev/null })
-check '-m stays' $base/c $pwd
-check 'games status' 0 (status-of { kaz games })
-check 'games' $base/c/Games $pwd
-check 'd.games status' 0 (status-of { kaz d.games > /dev/null })
-check 'd.games' $base/d/Games $pwd
-check '.. status' 0 (status-of { kaz .. })
-check '..' $base/d $pwd
-check 'not found status' 1 (status-of { kaz zzz > /dev/null })
-check 'not found stays' $base/d $pwd
-check 'unusable drive status' 1 (status-of { kaz q.games > /dev/null })
-check 'kazi, one candidate, status' 0 (status-of { kazi id })
-check 'kazi, one candidate, jumps at once' $base/d/Games/Id $pwd
-check 'kazi, no candidate, status' 1 (status-of { kazi zzz > /dev/null })
+for row [(from-lines < $here/cases.tsv)] {
+    if (or (eq $row '') (str:has-prefix $row '#')) { continue }
+    var field = [(str:split "\t" $row)]
+    var function = [&kaz=$kaz~ &kazi=$kazi~][$field[2]]
+    var arguments = $field[3..]
+    var what = (str:join ' ' $field[2..])
+    check $what': status' $field[0] (status-of { $function $@arguments > /dev/null })
+    check $what': where' $base/$field[1] $pwd
+}
 check 'command files removed' '' (ls -A $base/tmp | slurp)
+check 'a text is never code' '' (find $base -name pwned | slurp)
 
-cd $base/c
-kaz docs;     check 'blank' $base'/c/My Docs' $pwd
-kaz 'cost$';  check 'dollar' $base'/c/cost$5' $pwd
-kaz dash;     check 'leading dash' $base/c/-dash $pwd
-kaz "quo'te"; check 'quote' $base"/c/quo'te" $pwd
-kaz 'r&d';    check 'ampersand' $base'/c/R&D' $pwd
-kaz 100%;     check 'percent' $base'/c/100%' $pwd
-kaz 'a^b';    check 'caret' $base'/c/a^b' $pwd
-
-# --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
+# What --help, -h and --version print (the table shows that the functions
+# answer them themselves and stay).
 var version = (str:trim-prefix ($kaz-shell --version) 'kaz-shell ')
 cd $base/c
 var help = (kaz --help | slurp)
 check '--help: the usage text' $true (str:contains $help 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]')
 check '--help: where the manual is' $true (str:contains $help 'Manual:    man kaz')
 check '-h is --help' $help (kaz -h | slurp)
-check '-h stays' $base/c $pwd
 check '--version' 'kaz '$version (kaz --version)
 check 'kazi --help' $true (str:contains (kazi --help | slurp) 'Usage:    kazi [[<drive>.]<search_string>]')
 

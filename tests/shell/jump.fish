@@ -1,23 +1,19 @@
 # End-to-end test of the shell function in fish.
 # Run as: fish jump.fish KAZ_SHELL
-# Builds its own drive map and home in a temporary folder; never touches the
-# real home directory.
+# Builds its own drive map and home in a temporary folder (tree.txt); never
+# touches the real home directory. The jumps every shell makes are in
+# cases.tsv; this script adds what is fish's own.
 set kaz_shell (realpath $argv[1])
-set base (mktemp -d /tmp/kaz-shell-test.XXXXXX); or exit 1
-mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
-         "$base/c/git-hooks" "$base/c/Work/Notes" "$base/c/Old/Notes" \
-         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
+set here (dirname (realpath (status filename)))
+set base (mktemp -d -t kaz-shell-test.XXXXXX); or exit 1
+for dir in (string match -rv '^(#|$)' < $here/tree.txt)
+    mkdir -p "$base/$dir"
+end
 set -x HOME "$base/home"
 set -x KAZ_DRIVES "C=$base/c:D=$base/d"
 set -x TMPDIR "$base/tmp"
 set -g failures 0
 set -g passed 0
-
-# kaz-shell jump runs the program as a child process, whose status is 0 after
-# a search that found nothing as after -m: until the program's logic runs in
-# kaz-shell, the function cannot return 1 for a failed search. Such checks
-# report SKIP_NEEDS_OUTCOME; set this to yes once the logic is linked in.
-set -g outcome_known yes
 
 function check
     if test "$argv[2]" = "$argv[3]"
@@ -28,51 +24,33 @@ function check
         set -g failures (math $failures + 1)
     end
 end
-function check_outcome
-    if test $outcome_known = yes
-        check $argv
-    else
-        echo "SKIP_NEEDS_OUTCOME $argv[1]: expected '$argv[2]', got '$argv[3]'"
-    end
-end
 function leftovers
     ls -A "$base/tmp" | string collect
 end
 
 $kaz_shell init fish | source
-cd "$base/c"
 
-kaz -m > /dev/null;          check "-m status" 0 $status;       check "-m stays" "$base/c" "$PWD"
-kaz games;                   check "games status" 0 $status;    check "games" "$base/c/Games" "$PWD"
-kaz d.games > /dev/null;     check "d.games status" 0 $status;  check "d.games" "$base/d/Games" "$PWD"
-kaz ..;                      check ".. status" 0 $status;       check ".." "$base/d" "$PWD"
-kaz /games/id;               check "/games/id" "$base/d/Games/Id" "$PWD"
-kaz c.games/id;              check "c.games/id" "$base/c/Games/Id" "$PWD"
-kaz ...;                     check "... stops at the root" "$base/c" "$PWD"
-kaz docs;                    check "blank" "$base/c/My Docs" "$PWD"
-kaz 'cost$';                 check "dollar" "$base/c/cost\$5" "$PWD"
-kaz dash;                    check "leading dash" "$base/c/-dash" "$PWD"
-kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
-kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
-kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
-kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
-kaz zzz > /dev/null;         check_outcome "not found status" 1 $status; check "not found stays" "$base/c/a^b" "$PWD"
-kaz q.games > /dev/null;     check_outcome "unusable drive status" 1 $status
-kazi id;                     check "kazi, one candidate, status" 0 $status
-check "kazi, one candidate, jumps at once" "$base/c/Games/Id" "$PWD"
-kazi zzz > /dev/null;        check "kazi, no candidate, status" 1 $status
+# The jumps of the table, from drive C's root.
+cd "$base/c"
+for row in (string match -rv '^(#|$)' < $here/cases.tsv)
+    set -l field (string split \t -- $row)
+    $field[3..-1] > /dev/null
+    set -l st $status
+    check "$field[3..-1]: status" $field[1] $st
+    check "$field[3..-1]: where" "$base/$field[2]" "$PWD"
+end
 check "command files removed" "" (leftovers)
+check "a text is never code" "" (find $base -name pwned | string collect)
 check "no variable of the function left" "" (set -n | string match -r '^kaz_(folder|file|try|name|status|dir)$' | string collect)
 
-# The functions answer --help, -h and --version themselves, without the
-# tool: "kaz -h" searched for "-h", which git-hooks holds.
+# What --help, -h and --version print (the table shows that the functions
+# answer them themselves and stay).
 set -l kaz_version (string replace 'kaz-shell ' '' ($kaz_shell --version))
 cd "$base/c"
-set -l help (kaz --help | string collect); check "--help status" 0 $pipestatus[1]
+set -l help (kaz --help | string collect)
 check "--help: the usage text" yes (string match -q '*Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]*' -- $help; and echo yes; or echo no)
 check "--help: where the manual is" yes (string match -q '*Manual:    man kaz*' -- $help; and echo yes; or echo no)
 check "-h is --help" "$help" (kaz -h | string collect)
-kaz -h > /dev/null;          check "-h stays" "$base/c" "$PWD"
 check "--version" "kaz $kaz_version" (kaz --version)
 check "kazi --help" yes (kazi --help | string match -q 'Usage:    kazi [[<drive>.]<search_string>]'; and echo yes; or echo no)
 

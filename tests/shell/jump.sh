@@ -2,26 +2,21 @@
 # Run as: SHELL jump.sh KAZ_SHELL INIT_NAME SHELL
 #   INIT_NAME is what kaz-shell init is asked for (bash, zsh or sh), SHELL the
 #   shell that runs this script, started again for the --cmd cases.
-# Builds its own drive map and home in a temporary folder; never touches the
-# real home directory.
+# Builds its own drive map and home in a temporary folder (tree.txt); never
+# touches the real home directory. The jumps every shell makes are in
+# cases.tsv; this script adds what is the POSIX shells' own.
 kaz_shell=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 shell_name=${2:-sh}
 shell_binary=${3:-sh}
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-shell-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
-mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/cost\$5" "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" "$base/c/100%" "$base/c/a^b" \
-         "$base/c/git-hooks" "$base/c/Work/Notes" "$base/c/Old/Notes" \
-         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
+while IFS= read -r dir; do
+    case $dir in ''|'#'*) ;; *) mkdir -p "$base/$dir" ;; esac
+done < "$here/tree.txt"
 export HOME="$base/home" KAZ_DRIVES="C=$base/c:D=$base/d" TMPDIR="$base/tmp"
 results=$base/results
 : > "$results"
-
-# kaz-shell jump runs the program as a child process, whose status is 0 after
-# a search that found nothing as after -m: until the program's logic runs in
-# kaz-shell, the function cannot return 1 for a failed search. Such checks
-# report SKIP_NEEDS_OUTCOME; set this to yes once the logic is linked in.
-outcome_known=yes
 
 check() {  # check WHAT EXPECTED ACTUAL
     if [ "$2" = "$3" ]; then
@@ -32,37 +27,46 @@ check() {  # check WHAT EXPECTED ACTUAL
         echo FAIL >> "$results"
     fi
 }
-check_outcome() {  # a check that needs the exact outcome of the program's run
-    if [ "$outcome_known" = yes ]; then
-        check "$@"
-    else
-        echo "SKIP_NEEDS_OUTCOME $1: expected '$2', got '$3'"
-    fi
-}
 contains() { case $2 in *"$1"*) echo yes ;; *) echo no ;; esac; }
 clobber_state() { case $- in *C*) echo on ;; *) echo off ;; esac; }
 leftovers() { ls -A "$base/tmp"; }
 
 eval "$("$kaz_shell" init "$shell_name")"
 
-# The same jumps under each option a user may have set: a successful jump
-# never ends the shell or the calling function (a missing marker says so),
-# and the function leaves noclobber as it found it.
-core_checks() {  # core_checks MODE NOCLOBBER
+# The jumps of the table (cases.tsv), from drive C's root. A row that
+# expects success is called bare: under set -e or err_return any failure
+# inside the function would end the run there, which the marker of the
+# mode's end shows.
+tab=$(printf '\t')
+run_cases() {  # run_cases MODE
+    case_mode=$1
     cd "$base/c"
-    kaz -m > /dev/null;      check "$1: -m status" 0 "$?";       check "$1: -m stays" "$base/c" "$PWD"
-    kaz games;               check "$1: games status" 0 "$?";    check "$1: games" "$base/c/Games" "$PWD"
-    kaz d.games > /dev/null; check "$1: d.games status" 0 "$?";  check "$1: d.games" "$base/d/Games" "$PWD"
-    kaz ..;                  check "$1: .. status" 0 "$?";       check "$1: .." "$base/d" "$PWD"
-    st=0; kaz zzz > /dev/null || st=$?
-    check_outcome "$1: not found status" 1 "$st";           check "$1: not found stays" "$base/d" "$PWD"
-    st=0; kaz q.games > /dev/null || st=$?
-    check_outcome "$1: unusable drive status" 1 "$st";      check "$1: unusable drive stays" "$base/d" "$PWD"
-    kaz --help > /dev/null;  check "$1: --help status" 0 "$?";  check "$1: --help stays" "$base/d" "$PWD"
-    kazi id;                 check "$1: kazi, one candidate, status" 0 "$?"
-    check "$1: kazi, one candidate, jumps at once" "$base/d/Games/Id" "$PWD"
-    st=0; kazi zzz > /dev/null || st=$?
-    check "$1: kazi, no candidate, status" 1 "$st";          check "$1: kazi, no candidate, stays" "$base/d/Games/Id" "$PWD"
+    while IFS= read -r row <&3; do
+        case $row in ''|'#'*) continue ;; esac
+        set --
+        while :; do
+            case $row in
+            *"$tab"*) set -- "$@" "${row%%"$tab"*}"; row=${row#*"$tab"} ;;
+            *) set -- "$@" "$row"; break ;;
+            esac
+        done
+        want_status=$1 want_dir=$2
+        shift 2
+        if [ "$want_status" = 0 ]; then
+            "$@" > /dev/null; st=$?
+        else
+            st=0; "$@" > /dev/null || st=$?
+        fi
+        check "$case_mode: $*: status" "$want_status" "$st"
+        check "$case_mode: $*: where" "$base/$want_dir" "$PWD"
+    done 3< "$here/cases.tsv"
+}
+
+# The table under each option a user may have set: a successful jump never
+# ends the shell or the calling function, and the function leaves
+# noclobber as it found it.
+core_checks() {  # core_checks MODE NOCLOBBER
+    run_cases "$1"
     check "$1: noclobber as it was" "$2" "$(clobber_state)"
     check "$1: command files removed" "" "$(leftovers)"
     echo "complete $1" >> "$results"
@@ -81,30 +85,19 @@ for mode in plain errexit nounset noclobber err_return; do
     check "$mode: the shell went on to the end" yes "$(contains "complete $mode" "$(cat "$results")")"
 done
 
-cd "$base/c"
-kaz docs;                    check "blank" "$base/c/My Docs" "$PWD"
-kaz 'cost$';                 check "dollar" "$base/c/cost\$5" "$PWD"
-kaz dash;                    check "leading dash" "$base/c/-dash" "$PWD"
-kaz "quo'te";                check "quote" "$base/c/quo'te" "$PWD"
-kaz 'r&d';                   check "ampersand" "$base/c/R&D" "$PWD"
-kaz 100%;                    check "percent" "$base/c/100%" "$PWD"
-kaz 'a^b';                   check "caret" "$base/c/a^b" "$PWD"
+check "a text is never code" "" "$(find "$base" -name pwned)"
 
-# A wrong use of kazi is refused, and its command file goes all the same.
-message=$(kazi a b 2>&1);    check "kazi, two texts: status" 2 "$?"
-check "kazi, two texts: message" "kaz-shell: pick takes one search argument" "$message"
-message=$(kazi -m 2>&1);     check "kazi, a switch: status" 2 "$?"
-check "kazi: command files removed" "" "$(leftovers)"
+# A wrong use of kazi says why.
+check "kazi, two texts: message" "kaz-shell: pick takes one search argument" "$(kazi a b 2>&1)"
 
-# The functions answer --help, -h and --version themselves, without the
-# tool: "kaz -h" searched for "-h", which git-hooks holds.
+# What --help, -h and --version print (the table shows that the functions
+# answer them themselves and stay).
 version=$("$kaz_shell" --version); version=${version#kaz-shell }
 cd "$base/c"
-help=$(kaz --help);          check "--help status" 0 "$?"
+help=$(kaz --help)
 check "--help: the usage text" yes "$(contains 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' "$help")"
 check "--help: where the manual is" yes "$(contains 'Manual:    man kaz' "$help")"
 check "-h is --help" "$help" "$(kaz -h)"
-kaz -h > /dev/null;          check "-h stays" "$base/c" "$PWD"
 check "--version" "kaz $version" "$(kaz --version)"
 check "kazi --help" yes "$(contains 'Usage:    kazi [[<drive>.]<search_string>]' "$(kazi --help)")"
 check "kazi --version" "kaz $version" "$(kazi --version)"

@@ -2,15 +2,17 @@
 # Run as: tcsh -f jump.tcsh KAZ_SHELL INIT_NAME SHELL
 #   INIT_NAME is what kaz-shell init is asked for (tcsh or csh), SHELL the
 #   shell that runs this script, started again for the --cmd cases.
-# Builds its own drive map and home in a temporary folder; never touches the
-# real home directory.
+# Builds its own drive map and home in a temporary folder (tree.txt); never
+# touches the real home directory. The jumps every shell makes are in
+# cases.tsv; this script adds what is tcsh's own.
 set kaz_shell = "`realpath $1:q`"
 set init_name = $2
 set shell_binary = $3
-set base = "`mktemp -d /tmp/kaz-shell-test.XXXXXX`"
-mkdir -p "$base/c/Games/Id" "$base/c/My Docs" "$base/c/"'cost$5' "$base/c/-dash" "$base/c/quo'te" "$base/c/R&D" \
-         "$base/c/100%" "$base/c/a^b" "$base/c/b{1,2}" "$base/c/git-hooks" \
-         "$base/d/Games/Id" "$base/d/Work/Old" "$base/home" "$base/tmp" "$base/empty"
+set here = "`cd $0:h:q && pwd`"
+set base = "`mktemp -d -t kaz-shell-test.XXXXXX`"
+foreach dir ("`grep -v '^#' $here:q/tree.txt`")
+    mkdir -p "$base/$dir"
+end
 setenv HOME "$base/home"
 setenv KAZ_DRIVES "C=$base/c:D=$base/d"
 setenv TMPDIR "$base/tmp"
@@ -23,41 +25,21 @@ chmod +x "$base/check"
 alias check "$base/check"' \!:1 \!:2 \!:3 "$results"'
 
 eval "`$kaz_shell:q init $init_name`"
+
+# The jumps of the table, from drive C's root, typed as a user types them.
+awk -f "$here/csh_cases.awk" "$here/cases.tsv" > "$base/cases.csh"
 cd "$base/c"
-kaz -m;                   check "-m status" 0 "$status"
-check "-m stays" "$base/c" "$cwd"
-kaz games;                check "games status" 0 "$status"
-check "games" "$base/c/Games" "$cwd"
-kaz d.games;              check "d.games status" 0 "$status"
-check "d.games" "$base/d/Games" "$cwd"
-kaz ..;                   check ".. status" 0 "$status"
-check ".." "$base/d" "$cwd"
-kaz zzz;                  check "not found status" 1 "$status"
-check "not found stays" "$base/d" "$cwd"
-kaz q.games;              check "unusable drive status" 1 "$status"
-kazi id;                  check "kazi, one candidate, status" 0 "$status"
-check "kazi, one candidate, jumps at once" "$base/d/Games/Id" "$cwd"
-kazi zzz;                 check "kazi, no candidate, status" 1 "$status"
+source "$base/cases.csh"
 check "command files removed" x "x`ls -A $base/tmp`"
+check "a text is never code" x "x`find $base -name pwned`"
 check "no variable of the alias left" "__kaz_shell __kaz_status " "`set | sed -n 's/^\(__kaz_[a-z_]*\).*/\1/p' | tr '\n' ' '`"
 
-cd "$base/c"
-kaz docs;                 check "blank" "$base/c/My Docs" "$cwd"
-kaz 'cost$';              check "dollar" "$base/c/"'cost$5' "$cwd"
-kaz dash;                 check "leading dash" "$base/c/-dash" "$cwd"
-kaz "quo'te";             check "quote" "$base/c/quo'te" "$cwd"
-kaz 'r&d';                check "ampersand" "$base/c/R&D" "$cwd"
-kaz 100%;                 check "percent" "$base/c/100%" "$cwd"
-kaz 'a^b';                check "caret" "$base/c/a^b" "$cwd"
-kaz '{1,2}';              check "braces" "$base/c/b{1,2}" "$cwd"
-kaz '`touch pwned`';      check "backquotes are a text" 1 "$status"
-check "backquotes ran nothing" no "`test -e $base/c/pwned && echo yes || echo no`"
-
-# --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
+# What --help, -h and --version print (the table shows that the aliases
+# answer them themselves and stay).
 set kaz_version = "`$kaz_shell:q --version | sed 's/^kaz-shell //'`"
 cd "$base/c"
 # An alias's output is redirected as a whole only in a subshell.
-(kaz --help) > "$base/help"; check "--help status" 0 "$status"
+(kaz --help) > "$base/help"
 check "--help: the usage text" 1 "`grep -c -F 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' $base/help`"
 check "--help: where the manual is" 1 "`grep -c -F 'Manual:    man kaz' $base/help`"
 (kaz -h) > "$base/h";     check "-h is --help" x "x`cmp $base/help $base/h`"

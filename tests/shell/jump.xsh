@@ -1,8 +1,9 @@
 # End-to-end test of the aliases in xonsh.
 # Run as: xonsh --no-rc jump.xsh KAZ_SHELL
 # Loads them as users do, execx() of what kaz-shell init xonsh prints. Builds
-# its own drive map and home in a temporary folder; never touches the real
-# home directory.
+# its own drive map and home in a temporary folder (tree.txt); never touches
+# the real home directory. The jumps every shell makes are in cases.tsv;
+# this script adds what is xonsh's own.
 import os
 import shutil
 import subprocess
@@ -10,9 +11,17 @@ import sys
 import tempfile
 
 kaz_shell = os.path.abspath($ARGS[1])
+here = os.path.dirname(os.path.abspath($ARGS[0]))
 base = tempfile.mkdtemp(prefix='kaz-shell-test.')
-for d in ['c/Games/Id', 'c/My Docs', 'c/cost$5', 'c/-dash', "c/quo'te", 'c/R&D', 'c/100%', 'c/a^b', 'c/{x}',
-          'c/git-hooks', 'd/Games/Id', 'd/Work/Old', 'home', 'tmp', 'empty']:
+
+
+def rows(name):
+    """The lines of one of the tables beside this script, without its notes."""
+    with open(os.path.join(here, name)) as table:
+        return [line.rstrip('\n') for line in table if line.strip() and not line.startswith('#')]
+
+
+for d in rows('tree.txt'):
     os.makedirs(os.path.join(base, d))
 $HOME = base + '/home'
 $KAZ_DRIVES = 'C=' + base + '/c:D=' + base + '/d'
@@ -44,40 +53,25 @@ def leftovers():
 
 execx(printed(kaz_shell, 'init', 'xonsh'))
 
+# The jumps of the table, from drive C's root.
 cd @(base + '/c')
-check('-m status', 0, ![kaz -m].returncode)
-check('-m stays', base + '/c', $PWD)
-check('games status', 0, ![kaz games].returncode)
-check('games', base + '/c/Games', $PWD)
-check('d.games status', 0, ![kaz d.games].returncode)
-check('d.games', base + '/d/Games', $PWD)
-check('.. status', 0, ![kaz ..].returncode)
-check('..', base + '/d', $PWD)
-check('not found status', 1, ![kaz zzz].returncode)
-check('not found stays', base + '/d', $PWD)
-check('unusable drive status', 1, ![kaz q.games].returncode)
-check('kazi, one candidate, status', 0, ![kazi id].returncode)
-check('kazi, one candidate, jumps at once', base + '/d/Games/Id', $PWD)
-check('kazi, no candidate, status', 1, ![kazi zzz].returncode)
+for row in rows('cases.tsv'):
+    status, where, *command = row.split('\t')
+    what = ' '.join(command)
+    check(what + ': status', int(status), ![@(command) > /dev/null].returncode)
+    check(what + ': where', base + '/' + where, $PWD)
 check('the working directory follows', $PWD, os.getcwd())
 check('command files removed', [], leftovers())
+check('a text is never code', [], [d for d, _, names in os.walk(base) if 'pwned' in names])
 
-cd @(base + '/c')
-for text, name in [('docs', 'My Docs'), ('cost$', 'cost$5'), ('dash', '-dash'), ("quo'te", "quo'te"),
-                   ('r&d', 'R&D'), ('100%', '100%'), ('a^b', 'a^b'), ('{x}', '{x}')]:
-    ![kaz @(text)]
-    check('odd name ' + name, base + '/c/' + name, $PWD)
-check('a text is never code', 1, ![kaz '$(touch pwned)'].returncode)
-check('nothing ran', False, os.path.exists(base + '/c/pwned'))
-
-# --help, -h and --version: "kaz -h" searched for "-h", which git-hooks holds.
+# What --help, -h and --version print (the table shows that the aliases
+# answer them themselves and stay).
 version = printed(kaz_shell, '--version').strip().replace('kaz-shell ', '')
 cd @(base + '/c')
 help_text = ended(!(kaz --help)).out
 check('--help: the usage text', True, 'Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' in help_text)
 check('--help: where the manual is', True, 'Manual:    man kaz' in help_text)
 check('-h is --help', help_text, ended(!(kaz -h)).out)
-check('-h stays', base + '/c', $PWD)
 check('--version', 'kaz ' + version + '\n', ended(!(kaz --version)).out)
 check('kazi --help', True, 'Usage:    kazi [[<drive>.]<search_string>]' in ended(!(kazi --help)).out)
 

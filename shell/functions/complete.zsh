@@ -1,0 +1,35 @@
+# Tab completion for the zsh functions, printed after kaz.sh, through the
+# completion system (compinit): the words replace the word typed whatever it
+# shares with them (-U), each shown with the path it stands for. When
+# compinit has not run yet, the functions are registered at the first prompt
+# after it has. {JUMP} and {PICK} name the two functions.
+__kaz_complete_{JUMP}() {
+    builtin emulate -L zsh
+    builtin local __kaz_word=${(Q)words[CURRENT]} __kaz_line=''
+    builtin local -a __kaz_words __kaz_shown
+    case $__kaz_word in
+    ''|.*) return 1 ;;
+    -*) case $words[1] in {PICK}) builtin compadd -- {PICK_SWITCHES} ;; *) builtin compadd -- {JUMP_SWITCHES} ;; esac
+        return ;;
+    esac
+    for __kaz_line in ${(f)"$({KS} list --complete --limit {LIMIT} -- $__kaz_word 2> /dev/null)"}; do
+        __kaz_words+=("${__kaz_line%%$'\t'*}")
+        __kaz_shown+=("${__kaz_line%%$'\t'*}  -- ${__kaz_line#*$'\t'}")
+    done
+    (( $#__kaz_words )) || return 1
+    builtin compadd -V kaz -U -l -d __kaz_shown -- "${__kaz_words[@]}"
+    # Words that share no beginning with the text would leave none of it
+    # on the line: the best is put there instead, Tab goes on to the next.
+    (( $#__kaz_words > 1 )) && compstate[insert]=menu
+    builtin return 0
+}
+__kaz_compdef_{JUMP}() {
+    (( ${+functions[compdef]} )) || return 0
+    compdef __kaz_complete_{JUMP} {JUMP} {PICK}
+    precmd_functions=(${precmd_functions:#__kaz_compdef_{JUMP}})
+}
+if (( ${+functions[compdef]} )); then
+    __kaz_compdef_{JUMP}
+else
+    precmd_functions+=(__kaz_compdef_{JUMP})
+fi

@@ -1,0 +1,28 @@
+# The rows of cases.tsv as the lines a tcsh user would type, each followed
+# by its checks: an alias takes the words as they were typed (a variable
+# named on the line reaches it as its name), so jump.tcsh sources these
+# lines instead of calling the aliases with the table's fields. A word is
+# quoted only where tcsh would read it as more than text, as a user types it.
+# Run as: awk -f csh_cases.awk cases.tsv > cases.csh
+function quoted(text) {
+    gsub(/'/, "'\\''", text)
+    gsub(/!/, "\\!", text)
+    return "'" text "'"
+}
+function typed(word) {
+    return word ~ /^[A-Za-z0-9_.\/%^,+:=@-]+$/ ? word : quoted(word)
+}
+BEGIN { FS = "\t" }
+/^#/ || /^$/ { next }
+{
+    line = $3
+    what = $3
+    for (i = 4; i <= NF; i++) {
+        line = line " " typed($i)
+        what = what " " $i
+    }
+    print line
+    print "set st = $status"
+    print "check " quoted(what ": status") " " quoted($1) " \"$st\""
+    print "check " quoted(what ": where") " \"$base/\"" quoted($2) " \"$cwd\""
+}

@@ -1,0 +1,125 @@
+// Tab on a real command line in bash, zsh and xonsh: the list's names,
+// never the shell's file names.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "helpers.h"
+
+namespace {
+
+// Tab on a real command line: the candidates' names, never the shell's file
+// names (which made "Docu" into "Documents/", a text matching inside it).
+TEST(Completion, tab_in_bash_offers_the_list_s_names_not_file_names)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"Documents/Work", "Games"});
+    make_dirs(f.base.path, {"tmp"});
+    run_kaz(f, {"-m"});
+    PtyProcess bash({"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash");
+    bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; echo READY\n");
+    ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
+    bash.send("kaz Docu\t");
+    ASSERT_TRUE(bash.wait_for("kaz Documents ")) << bash.seen;
+    EXPECT_EQ(bash.seen.find("Documents/"), std::string::npos) << bash.seen;
+    bash.send("\r");
+    bash.send("echo \"AT:$PWD\"\n");
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + "/Documents\r")) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
+{
+    if (shell_output("command -v zsh").empty()) GTEST_SKIP() << "zsh is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Documents", "Work/docs", "Old/docs"});
+    run_kaz(f, {"-m"});
+    auto env = interactive_env(f);
+    env["TERM"] = "xterm";
+    PtyProcess zsh({"-f", "-i"}, env, f.c, "/usr/bin/zsh");
+    // Loaded before compinit: the completion is registered at the next prompt.
+    zsh.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init zsh)\"; autoload -Uz compinit; compinit -u\n");
+    zsh.send("echo READY\n");
+    ASSERT_TRUE(zsh.wait_for("READY\r\n")) << zsh.seen;
+    zsh.seen.clear();
+    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("kaz Docu\t");
+    ASSERT_TRUE(zsh.wait_for("kaz Documents\x1b[1m \x1b[0m")) << zsh.seen;  // zsh's space, to be removed by a /
+    EXPECT_EQ(zsh.seen.find("Documents/"), std::string::npos) << zsh.seen;
+    zsh.send("\x15");  // the line erased
+    const std::string best = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "docs"}, f.env).out;
+    const std::string first = best.substr(0, best.find('\t'));
+    zsh.seen.clear();
+    zsh.send("kaz docs\t");
+    // The best goes on the line; the list shows every word with its path.
+    EXPECT_TRUE(zsh.wait_for("kaz " + first)) << zsh.seen;
+    EXPECT_TRUE(zsh.wait_for("/Old/docs  -- " + f.c + "/Old/docs")) << zsh.seen;
+    EXPECT_TRUE(zsh.wait_for("/Work/docs  -- " + f.c + "/Work/docs")) << zsh.seen;
+    zsh.seen.clear();
+    zsh.send("\x03");  // leaves the menu and the line
+    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("exit\n");
+    EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+}
+
+// Tab in xonsh's own line editor: the list's names, never file names, and a
+// name that xonsh would read as more than text ($NAME expands even inside
+// quotes there) goes on the line as a Python string.
+TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
+{
+    if (shell_output("command -v xonsh").empty()) GTEST_SKIP() << "xonsh is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Documents/Work", "Games", "cost$HOME"});
+    make_dirs(f.base.path, {"tmp"});
+    // Read through subprocess: xonsh's $() can come back empty on a loaded machine.
+    write_file(f.home + "/.xonshrc", std::string("import subprocess\n"
+                                                 "execx(subprocess.run(['") + KAZ_SHELL_BINARY +
+                                         "', 'init', 'xonsh'], stdout=subprocess.PIPE, text=True).stdout)\n"
+                                         "$PROMPT = 'READY> '\n$RIGHT_PROMPT = ''\n$TITLE = ''\n"
+                                         "$COLOR_INPUT = False\n");
+    run_kaz(f, {"-m"});
+    auto env = interactive_env(f);
+    env["TERM"] = "xterm";
+    PtyProcess xonsh({"-i"}, env, f.c, shell_output("command -v xonsh | tr -d '\\n'"));
+    xonsh.answer_cursor_queries = true;
+    // What the screen shows, without the line editor's cursor moves and colours.
+    const auto shows = [&xonsh](const std::string& text, int timeout_ms = 5000) {
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            std::string plain;
+            for (std::size_t i = 0; i < xonsh.seen.size(); ++i) {
+                if (xonsh.seen[i] != '\x1b') {
+                    plain += xonsh.seen[i];
+                    continue;
+                }
+                if (i + 1 < xonsh.seen.size() && xonsh.seen[i + 1] == '[')
+                    for (i += 2; i < xonsh.seen.size() && !std::isalpha(static_cast<unsigned char>(xonsh.seen[i])); ++i) {}
+            }
+            if (plain.find(text) != std::string::npos) return true;
+            xonsh.wait_for("\x01", 20);  // reads what has come meanwhile
+        }
+        return false;
+    };
+    struct Case {
+        const char* typed;
+        std::string on_the_line;
+        std::string lands_in;
+    } cases[] = {
+        {"kaz Docu\t", "kaz Documents", f.c + "/Documents"},
+        {"kaz cost\t", "kaz @('cost$HOME')", f.c + "/cost$HOME"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(shows("READY>", 20000)) << xonsh.seen;  // xonsh starts slowly on a loaded machine
+        xonsh.seen.clear();
+        xonsh.send(c.typed);
+        EXPECT_TRUE(shows(c.on_the_line)) << c.typed << xonsh.seen;
+        EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
+        // A key typed closes the completion menu; Enter then runs the line.
+        xonsh.send("; print('AT:' + $PWD + ':'); cd " + f.c + "\r");
+        EXPECT_TRUE(xonsh.wait_for("AT:" + c.lands_in + ":")) << c.typed << xonsh.seen;
+    }
+    xonsh.send("exit\r");
+    xonsh.finish();
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The function in real interactive shells on a pseudo-terminal: the
+// question and its keys in bash, one process a jump, elvish's start-up line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "helpers.h"
+
+namespace {
+
+// An interactive bash on a terminal with the functions loaded, noclobber
+// off and drive C's list compiled.
+struct ShellFunction : testing::Test {
+    DriveFixture f;
+    PtyProcess bash{{"--norc", "--noprofile", "-i"}, interactive_env(f), f.c, "/bin/bash"};
+    void SetUp() override
+    {
+        make_dirs(f.base.path, {"tmp"});
+        bash.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init bash)\"; kaz -m; set +C; echo READY\n");
+        ASSERT_TRUE(bash.wait_for("\nREADY")) << bash.seen;
+    }
+};
+
+TEST_F(ShellFunction, a_failed_search_in_bash_asks_and_y_recompiles_and_moves_the_shell)
+{
+    make_dirs(f.c, {"NEW"});
+    bash.send("kaz new\n");
+    ASSERT_TRUE(bash.wait_for("KAZ: recompile and retry [Y/n]: ")) << bash.seen;
+    bash.send("y");
+    ASSERT_TRUE(bash.wait_for("Y\r\nKAZ: compiling directory list\r\n")) << bash.seen;
+    bash.send("echo \"AT:$PWD:$?\"\n");
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + "/NEW:0")) << bash.seen;
+    EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
+
+    // Ctrl-C at the question: the run ends, the shell stays, the file is removed.
+    rmdir((f.c + "/NEW").c_str());
+    bash.seen.clear();
+    bash.send("kaz zzz\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ", 5000)) << bash.seen;
+    bash.seen.clear();
+    bash.send("\x03");
+    ASSERT_TRUE(bash.wait_for("$ ")) << bash.seen;  // the interrupt flushes input typed before the prompt
+    bash.send("echo \"AFTER:$PWD:$?\"\n");
+    EXPECT_TRUE(bash.wait_for("AFTER:" + f.c + "/NEW:130")) << bash.seen;
+    EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
+    bash.send("exit\n");
+    bash.finish();
+}
+
+TEST_F(ShellFunction, n_at_the_question_in_bash_is_a_failure)
+{
+    bash.send("kaz zzz\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ")) << bash.seen;
+    bash.send("n");
+    bash.send("echo \"AT:$PWD:$?\"\n");
+    EXPECT_TRUE(bash.wait_for("AT:" + f.c + ":1")) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+// Ctrl-Z at the question: whether the question takes the key or the job
+// stops, the shell keeps its options and its place, and the command file is
+// gone once the run has ended.
+TEST_F(ShellFunction, ctrl_z_at_the_question_in_bash_leaves_the_shell_sound)
+{
+    const std::string tmp = f.base.path + "/tmp";
+    bash.send("kaz zzz\n");
+    ASSERT_TRUE(bash.wait_for("[Y/n]: ")) << bash.seen;
+    bash.seen.clear();
+    bash.send("\x1a");
+    if (bash.wait_for("Stopped", 2000)) {
+        ASSERT_TRUE(bash.wait_for("$ ")) << bash.seen;
+        bash.send("echo \"STOPPED:$PWD:$?\"; case $- in *C*) echo NOCLOBBER-ON ;; *) echo NOCLOBBER-OFF ;; esac\n");
+        EXPECT_TRUE(bash.wait_for("STOPPED:" + f.c + ":148")) << bash.seen;
+        EXPECT_TRUE(bash.wait_for("\nNOCLOBBER-OFF")) << bash.seen;
+        bash.seen.clear();
+        bash.send("fg\n");
+        ASSERT_TRUE(bash.wait_for("kaz")) << bash.seen;  // bash names the job it resumes
+        usleep(100000);
+        bash.send("n");
+    } else {
+        bash.send("n");  // the question took no answer from the suspend key and still waits
+        EXPECT_TRUE(bash.wait_for("N\r\n")) << bash.seen;
+    }
+    bash.send("echo \"DONE:$PWD\"\n");
+    ASSERT_TRUE(bash.wait_for("DONE:" + f.c)) << bash.seen;
+    for (int i = 0; i < 100 && !list_names(tmp).empty(); ++i) usleep(10000);
+    EXPECT_TRUE(list_names(tmp).empty());
+    bash.seen.clear();
+    bash.send("jobs; echo \"JOBS:$-\"\n");
+    ASSERT_TRUE(bash.wait_for("JOBS:")) << bash.seen;
+    EXPECT_EQ(bash.seen.find("Stopped"), std::string::npos) << bash.seen;
+    bash.send("exit\n");
+    bash.finish();
+}
+
+// One process a jump: bash starts kaz-shell and nothing else, and kaz-shell
+// starts nothing. Counted by strace where it is installed.
+TEST(OneProcess, a_jump_in_bash_starts_one_process)
+{
+    if (shell_output("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Games"});
+    make_dirs(f.base.path, {"tmp"});
+    const std::string trace = f.base.path + "/trace", script = f.base.path + "/jump.sh";
+    write_file(script, "export HOME='" + f.home + "' KAZ_DRIVES='C=" + f.c + "' TMPDIR='" + f.base.path +
+                           "/tmp'\ncd '" + f.c + "'\neval \"$('" + KAZ_SHELL_BINARY +
+                           "' init bash)\"\nkaz -m > /dev/null\nkaz games\necho \"$PWD\"\n");
+    // LeakSanitizer cannot work under a tracer; the sanitizer build turns it off here.
+    std::string out = shell_output("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e "
+                                   "trace=execve,clone,clone3,fork,vfork -o '" + trace + "' bash '" + script + "'");
+    EXPECT_EQ(out, f.c + "/Games\n");
+    // The lines after the -m run: every process start of the jump.
+    std::string lines = read_file(trace);
+    std::size_t jump = lines.find("\"jump\"", lines.find("\"-m\""));
+    ASSERT_NE(jump, std::string::npos) << lines;
+    std::size_t from = lines.rfind('\n', lines.rfind("execve(", jump));
+    std::string after = lines.substr(from + 1);
+    std::vector<std::string> started;
+    for (std::size_t at = after.find("execve(\""); at != std::string::npos; at = after.find("execve(\"", at + 1))
+        started.push_back(after.substr(at + 8, after.find('"', at + 8) - at - 8));
+    ASSERT_EQ(started.size(), 1u) << after;
+    EXPECT_EQ(started[0], KAZ_SHELL_BINARY);
+}
+
+// elvish's own start-up line in its interactive shell: the functions reach
+// the shell's namespace, and Tab completes from the list.
+TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
+{
+    if (shell_output("command -v elvish").empty()) GTEST_SKIP() << "elvish is not installed";
+    DriveFixture f;
+    make_dirs(f.c, {"Games/Id"});
+    make_dirs(f.home, {".config/elvish"});
+    write_file(f.home + "/.config/elvish/rc.elv", std::string("eval ('") + KAZ_SHELL_BINARY +
+                                                      "' init elvish | slurp)\n"
+                                                      "set edit:prompt = { put 'READY> ' }\n"
+                                                      "set edit:rprompt = { }\n");
+    run_kaz(f, {"-m"});
+    PtyProcess elvish({}, interactive_env(f), f.c, shell_output("command -v elvish | tr -d '\\n'"));
+    auto type = [&](const std::string& line) {
+        EXPECT_TRUE(elvish.wait_for("READY> ")) << elvish.seen;
+        elvish.seen.clear();
+        elvish.send(line);
+    };
+    type("kaz games; echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games:")) << elvish.seen;
+    type("kaz --version\r");
+    EXPECT_TRUE(elvish.wait_for("kaz " KAZ_VERSION "\r\n")) << elvish.seen;
+    // elvish keeps the words that begin like the text (its own matcher).
+    type("cd ..; kaz I\t");
+    EXPECT_TRUE(elvish.wait_for("\x1b[19Cd")) << elvish.seen;  // the rest of the name, where the cursor is
+    elvish.send("\r");
+    type("echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games/Id:")) << elvish.seen;
+    type("exit\r");
+    elvish.finish();
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// kaz-shell init and its help: the shells and names it refuses, the start-up
+// line of each shell, the version everywhere.
+#include <gtest/gtest.h>
+
+#include "driver/driver.h"
+
+#include "helpers.h"
+
+namespace {
+
+TEST(Init, refuses_unknown_shells_and_names_the_function_cannot_take)
+{
+    DriveFixture f;
+    struct Case {
+        const char* shell;
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"ksh", "kaz", "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n"},
+        {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
+        {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
+        {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
+        {"bash", "builtin", "kaz-shell: --cmd 'builtin' cannot name the bash function: the shell keeps that word"},
+        {"zsh", "local", "kaz-shell: --cmd 'local' cannot name the zsh function: the shell keeps that word"},
+        {"sh", "command", "kaz-shell: --cmd 'command' cannot name the sh function: the shell keeps that word"},
+        {"fish", "set", "kaz-shell: --cmd 'set' cannot name the fish function: the shell keeps that word"},
+        {"bash", "x\x1b[2J", "kaz-shell: --cmd 'x\\x1b[2J' cannot name the bash function"},
+    };
+    for (const Case& c : refused) {
+        ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", c.shell, "--cmd", c.name}, f.env);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err.rfind(c.why, 0), 0u) << r.err;
+    }
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"init", "zsh", "--cmd", "jump"}, f.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\njump() {\n"), std::string::npos) << r.out;
+}
+
+
+// The line each shell's users know, in kaz-shell --help and in the manual.
+const char* const start_up_lines[] = {
+    "eval \"$(kaz-shell init bash)\"",    "eval \"$(kaz-shell init zsh)\"",  "eval \"$(kaz-shell init sh)\"",
+    "kaz-shell init fish | source",       "eval \"`kaz-shell init tcsh`\"",  "eval \"`kaz-shell init csh`\"",
+    "eval (kaz-shell init elvish | slurp)", "execx($(kaz-shell init xonsh))",
+};
+
+TEST(KazShellHelp, gives_each_shell_its_own_start_up_line)
+{
+    ProcessResult r = run_process(KAZ_SHELL_BINARY, {"--help"}, {});
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : start_up_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST(KazShellHelp, the_manual_gives_the_same_lines)
+{
+    if (shell_output("command -v man").empty()) GTEST_SKIP() << "man is not installed";
+    const std::string page =
+        shell_output("MANWIDTH=160 LC_ALL=C man -l '" KAZ_SOURCE_DIR "/docs/kaz.1' 2>/dev/null | col -b");
+    ASSERT_NE(page.find("SETTING UP"), std::string::npos) << page;
+    for (const char* line : start_up_lines) EXPECT_NE(page.find(line), std::string::npos) << line;
+}
+
+TEST(KazShellHelp, the_version_is_the_build_s_everywhere)
+{
+    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"--version"}, {}).out, std::string("kaz-shell ") + KAZ_VERSION + "\n");
+    // The program's usage text names it too, written out by hand.
+    EXPECT_NE(usage_text().find(std::string("KAZ v") + KAZ_VERSION + "\n"), std::string::npos);
+}
+
+}  // namespace
