@@ -2,7 +2,7 @@
 @rem This file is never written. Each run has the program write its moves
 @rem to a .CMD file of its own in a new folder in TEMP, runs them there and
 @rem removes both, so windows that jump at the same moment never mix moves.
-@rem No SETLOCAL: the CD of the called file must outlive this one. A jump
+@rem No SETLOCAL: the CD the moves make must outlive this file. A jump
 @rem reaches a label only by GOTO or CALL, never by running on into one:
 @rem Wine's cmd.exe shows such a label line at a prompt with echo on.
 @rem
