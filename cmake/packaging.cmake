@@ -23,7 +23,7 @@ if(WIN32)
   # layout of the installed bin folder, so that it unpacks straight into
   # the folder that goes on Path.
   install(TARGETS kaz RUNTIME DESTINATION kaz COMPONENT zip EXCLUDE_FROM_ALL)
-  install(FILES shell/kaz.cmd DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/kaz.cmd DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL zip)

@@ -62,7 +62,8 @@ std::string cmd_directory_line(std::string_view path, const PatternIsUnique& is_
 {
     if (path.find('!') == std::string_view::npos) return directory_line(path);
     std::string steps = wildcard_steps(path, is_unique);
-    if (steps.empty()) steps = "ECHO KAZ: couldn't enter this directory with delayed expansion on";
+    // EXIT /B 1 ends the moves as a failed CD would: kaz.cmd then reports no jump.
+    if (steps.empty()) steps = "ECHO KAZ: couldn't enter this directory with delayed expansion on& EXIT /B 1";
     // With delayed expansion on, !COMSPEC! is the variable's value; off, it
     // is the text itself.
     return "@IF \"!COMSPEC!\"==\"%COMSPEC%\" (" + steps + ") ELSE " + directory_line(path).substr(1);

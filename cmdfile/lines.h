@@ -26,7 +26,8 @@ using PatternIsUnique = std::function<bool(std::string_view pattern_path)>;
 // line holds nothing delayed expansion acts on, one CD per name that holds
 // a wildcard (CD takes one only in a path's last name), each after the one
 // before succeeded. Only when every such pattern is unique; else, with
-// delayed expansion on, the line says that it could not enter.
+// delayed expansion on, the line says that it could not enter and ends the
+// command file with status 1.
 std::string cmd_directory_line(std::string_view path, const PatternIsUnique& is_unique);
 
 // One level up.

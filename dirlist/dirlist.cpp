@@ -40,8 +40,8 @@ void report_left_out(Session& session, int left_out)
 
 // The walk goes to a private file beside the list, which replaces the list
 // only when it is complete; an interrupted or failed compile leaves the old
-// list as it was.
-void write_list(Session& session, const Compile& compile)
+// list as it was. True when the list was written.
+bool write_list(Session& session, const Compile& compile)
 {
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
     int left_out = 0;
@@ -68,6 +68,22 @@ void write_list(Session& session, const Compile& compile)
     }
     report_left_out(session, left_out);
     if (written) tell_not_hidden(session, compile, hiding);
+    return written;
+}
+
+// A list that could not be written is not compiled again in the same run:
+// a later search of the drive would walk it all once more to the same end,
+// and its own message says what is missing.
+void compile_once(Session& session, const Compile& compile, const std::string& heading)
+{
+    const unsigned drive_bit = 1u << compile.drive;
+    session.compiled_flag = true;
+    if (session.unwritable_lists & drive_bit) {
+        session.failed = true;
+        return;
+    }
+    session.console.write(heading);
+    if (!write_list(session, compile)) session.unwritable_lists |= drive_bit;
 }
 
 }  // namespace
@@ -125,18 +141,15 @@ Outcome compile_list(Session& session, char drive)
         const int current = drives.current();
         if (!directory_can_be_entered(drives.host_path(current, "")))
             return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", drive_letter(current)));
-        session.compiled_flag = true;
-        session.console.write("KAZ: compiling directory list\n");
-        write_list(session, {drives.current(), drives.host_path(drives.current(), "\\dir.lst")});
+        compile_once(session, {current, drives.host_path(current, "\\dir.lst")}, "KAZ: compiling directory list\n");
         return Outcome::done();
     }
     const int remembered = drives.current();
     const char letter = upper_letter(drive);
     const int number = drive_number(letter);
     if (!select_drive(drives, number)) return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", letter));
-    session.compiled_flag = true;
-    session.console.write(formatted("KAZ: compiling directory list for %c:\n", letter));
-    write_list(session, {number, drives.host_path(number, "\\dir.lst")});
+    compile_once(session, {number, drives.host_path(number, "\\dir.lst")},
+                 formatted("KAZ: compiling directory list for %c:\n", letter));
     drives.set_current(remembered);
     return Outcome::done();
 }

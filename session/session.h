@@ -17,4 +17,5 @@ struct Session {
     bool compiled_flag = false;  // a directory list was compiled in this run
     bool failed = false;         // a step failed and said so, and the run went on (an unwritable list)
     bool told_list_not_hidden = false;  // that message is shown once a run
+    unsigned unwritable_lists = 0;      // a bit for each drive whose list could not be written in this run
 };

@@ -185,7 +185,7 @@ TEST(CommandFile, cmd_exe_lines_enter_bang_names_with_delayed_expansion_on_or_of
     }
     // A pattern that another entry matches too enters nothing with delayed expansion on.
     EXPECT_EQ(cmd_directory_line(R"(\A\x!y)", [](std::string_view) { return false; }),
-              mode_test + R"(ECHO KAZ: couldn't enter this directory with delayed expansion on) ELSE CD "\A\x!y")");
+              mode_test + R"(ECHO KAZ: couldn't enter this directory with delayed expansion on& EXIT /B 1) ELSE CD "\A\x!y")");
 }
 
 TEST(CommandFile, a_run_waits_while_another_holds_the_file_to_rewrite_it)

@@ -492,6 +492,30 @@ TEST(DirList, unwritable_root_is_reported_and_the_old_list_is_untouched)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\GAMES\r\n");
 }
 
+TEST(DirList, a_list_that_cannot_be_written_is_compiled_once_a_run)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"GAMES", "dir.lst"});  // a folder where the list would go: no file replaces it
+    const std::string list = "'" + f.c + "/dir.lst'\n";
+    const std::string failed = "KAZ: couldn't write directory list " + list;
+    const std::string unread = "KAZ: couldn't read directory list " + list;
+    // A later compile of the drive in the run, asked for or one a search
+    // needs, does not walk the drive again.
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-m", "zzz"}, "KAZ: compiling directory list\n" + failed + unread},
+        {{"-m", "-m"}, "KAZ: compiling directory list\n" + failed},
+        {{"-mc", "c.games"}, "KAZ: compiling directory list for C:\n" + failed + unread},
+    };
+    for (const Case& c : cases) {
+        InProcessResult r = run_in_process(f, c.args);
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+        EXPECT_TRUE(r.failed);
+    }
+}
+
 TEST(DirList, unreadable_directories_are_listed_but_not_walked)
 {
     SKIP_UNLESS_ROOT();

@@ -161,7 +161,29 @@ bool close_handle(std::intptr_t handle) { return CloseHandle(as_handle(handle)) 
 
 bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_handle(handle), bytes); }
 
+namespace {
+
+// Replacing a file needs every other handle of it to share deletion. An
+// indexer, a virus scanner, an editor or another run setting the list's
+// attributes holds it for a moment without: the replace is tried again for
+// about a second before it fails.
+constexpr DWORD replace_pause_ms = 20;
+constexpr DWORD replace_patience_ms = 1000;
+
+bool held_by_another(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
 bool rename_over(const std::string& from, const std::string& to)
 {
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const std::wstring source = wide_path(from), target = wide_path(to);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        if (!held_by_another(GetLastError()) || GetTickCount64() - start >= replace_patience_ms) return false;
+        Sleep(replace_pause_ms);
+    }
 }

@@ -27,8 +27,10 @@ check "the package's name" yes "$([ -f "$zip" ] && echo yes)"
 check "the contents" "kaz.cmd kaz/ kaz/kaz.exe" "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 unpacked=$base/unpacked
 mkdir -p "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$zip") || exit 1
-cmp -s "$source_dir/shell/kaz.cmd" "$unpacked/kaz.cmd"
-check "kaz.cmd as it is in the source, line ends and all" 0 "$?"
+# The build fills in kaz.cmd's version and nothing else.
+cmp -s "$build/kaz.cmd" "$unpacked/kaz.cmd"
+check "kaz.cmd as the build made it, line ends and all" 0 "$?"
+check "kaz.cmd's version" 1 "$(grep -c "kaz $version" "$unpacked/kaz.cmd")"
 check "kaz.exe a Windows program" MZ "$(head -c 2 "$unpacked/kaz/kaz.exe")"
 
 wine=$(command -v wine64 || command -v wine || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; })

@@ -22,6 +22,8 @@ timeout 300 "$wine" wineboot -i > /dev/null 2>&1
 "$wine" wineserver -w > /dev/null 2>&1 || true
 
 cmake --install "$build" --prefix "$base/kaz" > /dev/null || { echo "FAIL cmake --install"; exit 1; }
+cp "$base/kaz/bin/kaz.cmd" "$base/kaz.cmd.installed"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 d="$base/d"
 mkdir -p "$d/Games/Id" "$d/Work/Old" "$d/R&D" "$d/100%" "$d/a^b" "$d/My Docs" "$base/e/Only"
 # Beyond ASCII. The console code page of Wine's cmd.exe (437) has all but
@@ -39,6 +41,16 @@ mkdir -p "$d/.dotted/Inner" "$d/Quo\"te"
 # Windows drops a period or a blank at a name's end, so these would be
 # reached as the folders beside them: left out with their subtrees, counted.
 mkdir -p "$d/Uniqdot./Beneath" "$d/Uniqdot" "$d/Uniqblank /Beneath" "$d/Uniqblank"
+# Names Windows cannot open as folders of those names, which a network, WSL
+# or Wine drive may serve: devices, also with an extension (and blanks
+# before it), and names holding a character Windows forbids. They are left
+# out with their subtrees and counted, so no search picks one: "report"
+# reaches \Odd\Report past those below it. Names that only look like a
+# device are listed.
+devices=(CON nul Aux prn COM1 lpt9 'COM²' 'CONIN$' 'conout$' con.txt 'nul .d' 'Prn.tar.gz' 'con.report')
+forbidden=('Report|old' 'Report<' 'Report>' 'Report*' 'Report?' 'Report:x' 'Report\x' $'Report\tx')
+lookalikes=(COM0 LPT0 COM10 CONSOLE NULL 'CLOCK$' 'x.con')
+for name in "${devices[@]}" "${forbidden[@]}" "${lookalikes[@]}"; do mkdir -p "$d/Odd/Report/$name/Below"; done
 # Windows counts a path's length in UTF-16 units, not in the bytes of UTF-8 a
 # list holds: every é below is one unit and two bytes. The longest drive path
 # a list takes has 255 units ("d:", the path and "\*" fill the 260 of
@@ -110,10 +122,11 @@ output=$({
   step decoy "decoy"
   step deepest "rand"
   step long_text "/$(e 45)/$(e 45)/$(e 45)"
+  step report "report"
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out=$'KAZ: compiling directory list\nKAZ: 4 directories left out'
+left_out="KAZ: compiling directory list"$'\n'"KAZ: $((4 + ${#devices[@]} + ${#forbidden[@]})) directories left out"
 check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
@@ -145,6 +158,10 @@ check "$output" decoy     $'status 1\nd:\\Bang!Decoy'
 check "$output" deepest   $'status 1\n'"$deep_windows\\Rand$(e 21)"
 # 138 units, 275 bytes: not too long for a search text.
 check "$output" long_text $'status 1\nd:\\'"$(e 45)\\$(e 45)\\$(e 45)"
+check "$output" report   $'status 1\nd:\\Odd\\Report'
+odd=$(grep -a '^\\Odd\\Report\\' "$d/dir.lst" | tr -d '\r' | sort)
+[ "$odd" = "$(for n in "${lookalikes[@]}"; do printf '\\Odd\\Report\\%s\n\\Odd\\Report\\%s\\Below\n' "$n" "$n"; done | sort)" ] &&
+  pass "names Windows cannot open left out, look-alikes listed" || fail "names Windows cannot open: $odd"
 case "$(cat "$d/dir.lst")" in
   *dotted*|*Inner*|*Quo*|*Zu\ tief*|*Beneath*|*$'.\r'*|*$' \r'*) fail "left out names are in the list" ;;
   *) pass "left out names" ;;
@@ -160,7 +177,8 @@ case "$attrib" in
 esac
 
 # Delayed expansion on: ! names are entered by their wildcard form, and a
-# wildcard form that is not unique enters nothing, with a message.
+# wildcard form that is not unique enters nothing, with a message and
+# status 0.
 delayed=$({
   prologue
   step games_on "games"
@@ -173,17 +191,21 @@ check "$delayed" games_on $'status 1\nd:\\Games'
 check "$delayed" bang_on $'status 1\nd:\\Hey!You'
 check "$delayed" bangs_on $'status 1\nd:\\Hey!You\\In!ner'
 check "$delayed" caret_bang_on $'status 1\nd:\\x\\Yahoo!\\c^d!e'
-check "$delayed" decoy_on $'KAZ: couldn\'t enter this directory with delayed expansion on\nstatus 1\nd:\\x\\Yahoo!\\c^d!e'
+check "$delayed" decoy_on $'KAZ: couldn\'t enter this directory with delayed expansion on\nstatus 0\nd:\\x\\Yahoo!\\c^d!e'
 
 # TEMP as users may set it. A relative or drive-relative TEMP is taken where
 # kaz.cmd starts, so the run's folder is found again after the jump, and
 # nothing stays in the user's folders; a drive's root is a folder too; a
-# TEMP that is no folder is refused with nothing made; and no variable of
-# kaz.cmd outlives it.
-mkdir -p "$d/UserDir" "$d/UserTemp"
+# TEMP that is no folder is refused with nothing made; quotes around it are
+# dropped; TMP stands in for a TEMP that is not set; a caret in it is kept;
+# one with a percent sign works, or is refused with a message naming it
+# (Wine's cmd.exe expands what follows a percent sign in a variable's value,
+# so there it names the folder as cmd.exe read it, never another one); and
+# no variable of kaz.cmd outlives it.
+mkdir -p "$d/UserDir" "$d/UserTemp" "$d/Quoted Temp" "$d/Caret^Temp" "$d/Temp 100%" "$d/RunTemp"
 temps=$({
   prologue
-  printf 'set KAZ_KEPT_TEMP=%%TEMP%%\nset TEMP=e:\\NewTemp\\Sub\n'
+  printf 'set KAZ_KEPT_TEMP=%%TEMP%%\nset KAZ_KEPT_TMP=%%TMP%%\nset TEMP=e:\\NewTemp\\Sub\n'
   step temp_missing "games"
   printf 'cd \\UserDir\nset TEMP=.\n'
   step temp_here "games"
@@ -191,19 +213,151 @@ temps=$({
   step temp_drive_relative "e.only"
   printf 'd:\ncd \\\nset TEMP=e:\\\n'
   step temp_root "games"
-  printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset KAZ_KEPT_TEMP=\necho step cleared\nset KAZ_\n'
+  printf 'cd \\\nset TEMP="d:\\Quoted Temp"\n'
+  step temp_quoted "games"
+  printf 'cd \\\nset TEMP=\nset TMP=d:\\UserTemp\n'
+  step temp_from_tmp "games"
+  printf 'cd \\\nset TMP=\n'
+  step temp_unset "games"
+  printf 'cd \\\nset "TEMP=d:\\Caret^Temp"\n'
+  step temp_caret "games"
+  printf 'cd \\\nset "TEMP=d:\\Temp 100%%"\n'
+  step temp_percent "games"
+  # The run's folder, in a TEMP on the drive being compiled, is never listed.
+  printf 'cd \\\nset TEMP=d:\\RunTemp\n'
+  step run_folder_compile "-m"
+  step run_folder "kaz"
+  printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset TMP=%%KAZ_KEPT_TMP%%\nset KAZ_KEPT_TEMP=\nset KAZ_KEPT_TMP=\necho step cleared\nset KAZ_\n'
 } | session)
 check "$temps" temp_missing $'KAZ: couldn\'t create a .CMD file in "e:\\NewTemp\\Sub"\nstatus 0\nd:\\'
 check "$temps" temp_here $'status 1\nd:\\Games'
 check "$temps" temp_drive_relative $'status 1\nE:\\Only'
 check "$temps" temp_root $'status 1\nd:\\Games'
-left=$(find "$d/UserDir" "$d/UserTemp" "$base/e" -name 'kaz-*')
+check "$temps" temp_quoted $'status 1\nd:\\Games'
+check "$temps" temp_from_tmp $'status 1\nd:\\Games'
+check "$temps" temp_unset $'KAZ: TEMP is not set\nstatus 0\nd:\\'
+check "$temps" temp_caret $'status 1\nd:\\Games'
+percent=$(after "$temps" temp_percent)
+case "$percent" in
+  $'status 1\nd:\\Games' | 'KAZ: couldn'\''t create a .CMD file in "d:\Temp 100'*$'"\nstatus 0\nd:\\') pass "temp_percent ($(head -n 1 <<< "$percent"))" ;;
+  *) fail "temp_percent"; printf '%s\n' "$percent" ;;
+esac
+check "$temps" run_folder $'KAZ: couldn\'t find \'kaz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\'
+listed=$(grep -a 'RunTemp\\' "$d/dir.lst")
+[ -z "$listed" ] && pass "the run's folder is not listed" || fail "the run's folder is listed: $listed"
+left=$(find "$d/UserDir" "$d/UserTemp" "$d/Quoted Temp" "$d/Caret^Temp" "$d/Temp 100%" "$d/RunTemp" "$base/e" -name '*kaz-*')
 [ -z "$left" ] && pass "no command file left in the folders TEMP named" || fail "left in the folders TEMP named: $left"
-[ ! -e "$base/e/NewTemp" ] && pass "a missing TEMP is not made" || fail "a missing TEMP was made: $(find "$base/e/NewTemp")"
+[ ! -e "$base/e/NewTemp" ] && [ ! -e "$d/Temp 100" ] && pass "a missing TEMP is not made" ||
+  fail "a missing TEMP was made: $(find "$base/e/NewTemp" "$d/Temp 100" 2> /dev/null)"
 case "$(after "$temps" cleared)" in
   *KAZ_*=*) fail "variables of kaz.cmd left: $(after "$temps" cleared)" ;;
   *) pass "variables of kaz.cmd cleared" ;;
 esac
+
+# kaz.cmd installed in folders users may have: a caret in the name works;
+# a percent sign works, or is refused with a message naming the folder (as
+# Wine's cmd.exe reads it); a missing program, a file that is no program,
+# and a program that ends with status 1 without writing a move (here
+# Wine's find.exe, which finds no file "games") all end with status 0, as
+# nothing moved.
+u="$base/u"
+for name in 'Caret^Kaz' 'Kaz 100%' NoProgram NotAProgram Stub; do
+  mkdir -p "$u/$name"
+  cp -R "$base/kaz/bin/." "$u/$name/"
+done
+rm "$u/NoProgram/kaz/kaz.exe"
+printf 'not a program\r\n' > "$u/NotAProgram/kaz/kaz.exe"
+cp "$WINEPREFIX/drive_c/windows/system32/find.exe" "$u/Stub/kaz/kaz.exe" 2> /dev/null || rm -r "$u/Stub"
+ln -sfn "$u" "$WINEPREFIX/dosdevices/u:"
+installed_in() {  # installed_in STEP FOLDER ARGUMENTS
+  printf 'cd \\\necho step %s\ncall "u:\\%s\\kaz.cmd" %s\necho status %%errorlevel%%\ncd\n' "$1" "$2" "$3"
+}
+installs=$({
+  prologue
+  installed_in install_caret 'Caret^Kaz' games
+  installed_in install_percent 'Kaz 100%' games
+  installed_in install_missing NoProgram games
+  installed_in install_not_a_program NotAProgram games
+  [ -d "$u/Stub" ] && installed_in install_stub Stub games
+  printf 'echo step installs_cleared\nset KAZ_\n'
+} | session)
+check "$installs" install_caret $'status 1\nd:\\Games'
+percent=$(after "$installs" install_percent)
+case "$percent" in
+  $'status 1\nd:\\Games' | 'KAZ: couldn'\''t find the program "u:\Kaz 100'*$'\\kaz\\kaz.exe"\nstatus 0\nd:\\') pass "install_percent ($(head -n 1 <<< "$percent"))" ;;
+  *) fail "install_percent"; printf '%s\n' "$percent" ;;
+esac
+check "$installs" install_missing $'KAZ: couldn\'t find the program "u:\\NoProgram\\kaz\\kaz.exe"\nstatus 0\nd:\\'
+for name in install_not_a_program install_stub; do
+  [ "$name" = install_stub ] && [ ! -d "$u/Stub" ] && continue
+  got=$(after "$installs" "$name")
+  [ "$(tail -n 2 <<< "$got")" = $'status 0\nd:\\' ] && pass "$name" || { fail "$name"; printf '%s\n' "$got"; }
+done
+case "$(after "$installs" installs_cleared)" in
+  *KAZ_*=*) fail "variables of kaz.cmd left: $(after "$installs" installs_cleared)" ;;
+  *) pass "variables of kaz.cmd cleared after a failed start" ;;
+esac
+
+# What kaz.cmd answers itself, as the shell functions do: the help, by any
+# of its names, is the program's usage text and the lines for cmd.exe; the
+# version is the build's. Nothing is searched or compiled.
+answers=$({
+  prologue
+  step help "--help"
+  step help_h "-h"
+  step help_slash "/?"
+  step help_quoted '"--help"'
+  step version "--version"
+  printf 'echo step usage\n"t:\\kaz\\kaz.exe" x\n'
+} | session)
+usage=$(after "$answers" usage)
+help=$(after "$answers" help)
+[ "${help%%<Shell>*}" = "$usage"$'\n' ] && [ -n "$usage" ] && pass "help holds the usage text" ||
+  { fail "help holds the usage text"; printf -- '--- usage\n%s\n--- help\n%s\n' "$usage" "$help"; }
+check "$answers" help "$usage"$'\n<Shell>\n  kaz /?, -h, --help: this text; kaz --version: the version\nDocuments: docs/usage.md ("cmd.exe (Windows)") and README.md in the source\nstatus 0\nd:\\'
+for name in help_h help_slash help_quoted; do check "$answers" "$name" "$help"; done
+check "$answers" version "kaz $version"$'\nstatus 0\nd:\\'
+
+# KAZ_ECHO=1: the directory after a move, on a line of its own; nothing
+# when nothing moved.
+echoed=$({
+  prologue
+  printf 'set KAZ_ECHO=1\n'
+  step echo_jump "games"
+  step echo_up ".."
+  step echo_none "zzz"
+} | session)
+check "$echoed" echo_jump $'d:\\Games\nstatus 1\nd:\\Games'
+check "$echoed" echo_up $'d:\\\nstatus 0\nd:\\'
+check "$echoed" echo_none $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\'
+
+# With echo on at the prompt, a jump shows no line of kaz.cmd: it reaches
+# no label on its way (Wine's cmd.exe shows each one it runs into).
+echo_on=$(printf 'set PATH=t:\\;%%PATH%%\nd:\ncd \\\nkaz games\ncd\nkaz zzz\n' | session)
+case "$echo_on" in
+  *:kaz*) fail "a label of kaz.cmd shown with echo on"; printf '%s\n' "$echo_on" ;;
+  *$'\nd:\\Games\n'*) pass "no label of kaz.cmd shown with echo on" ;;
+  *) fail "echo on: no jump"; printf '%s\n' "$echo_on" ;;
+esac
+
+# Windows compiling the same list at once: a replace waits out the moment
+# another run holds the list open (to set its attributes; on Windows an
+# indexer, a virus scanner or an editor does the same), so none fails.
+mkdir -p "$base/g/One/Two" "$base/g/Three"
+ln -sfn "$base/g" "$WINEPREFIX/dosdevices/g:"
+{ printf '@echo off\nset PATH=t:\\;%%PATH%%\ng:\ncd \\\n'; for _ in $(seq 40); do echo 'kaz -m'; done; } > "$base/compiler.txt"
+compilers=()
+for i in 1 2 3 4 5; do session < "$base/compiler.txt" > "$base/compiler$i.out" & compilers+=($!); done
+session < "$base/compiler.txt" > "$base/compiler6.out"
+wait "${compilers[@]}"
+compiled=$(cat "$base"/compiler?.out | grep -c '^KAZ: compiling directory list$')
+unwritten=$(cat "$base"/compiler?.out | grep -c "couldn't write")
+unstarted=$(cat "$base"/compiler?.out | grep -c "^Can't recognize")
+if [ "$unwritten" -eq 0 ] && [ $((compiled + unstarted)) -eq 240 ] && [ "$unstarted" -le 3 ]; then
+  pass "six windows compiling at once (compiled $compiled, not started $unstarted, of 240)"
+else
+  fail "six windows compiling at once: compiled $compiled, not written $unwritten, not started $unstarted, of 240"
+fi
 
 # Two windows jumping at the same moment, each between two folders of its
 # own, many times: every jump lands in its own window's folder.
@@ -321,8 +475,11 @@ for i in range(200):
 fi
 
 # The launcher is never written, and every run removed its own command file.
-cmp -s "$source_dir/shell/kaz.cmd" "$base/kaz/bin/kaz.cmd" && pass "kaz.cmd unchanged" || fail "kaz.cmd was changed"
-left=$(find "$WINEPREFIX/drive_c" -name 'kaz-*' 2> /dev/null)
+# The build fills in the version and keeps every other byte.
+sed "s/@PROJECT_VERSION@/$version/" "$source_dir/shell/kaz.cmd" | cmp -s - "$base/kaz.cmd.installed" &&
+  pass "kaz.cmd installed as it stands, with the version" || fail "kaz.cmd installed otherwise than it stands"
+cmp -s "$base/kaz.cmd.installed" "$base/kaz/bin/kaz.cmd" && pass "kaz.cmd unchanged" || fail "kaz.cmd was changed"
+left=$(find "$WINEPREFIX/drive_c" -name '*kaz-*' 2> /dev/null)
 [ -z "$left" ] && pass "no command file left behind" || fail "left behind: $left"
 
 "$wine" wineserver -k > /dev/null 2>&1 || true
