@@ -111,10 +111,11 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
     } catch {|error|
         $error
     }
-    let line = try { open --raw $answer } catch { '' }
+    let line = try { open --raw $answer } catch {|error| $error }
     rm --recursive --force --permanent $folder
+    if ($line | describe | str starts-with 'record') { $line.raw }
     let status = if $failure == null { 0 } else { $failure.exit_code? | default 1 }
-    if $status in [0, 1] and ($line | describe) == 'string' and $line != '' {
+    if $status in [0, 1] and $line != '' {
         __kaz_cd ($line | str replace --regex "\n$" '')
         if $env.KAZ_ECHO? == '1' { print $env.PWD }
     }

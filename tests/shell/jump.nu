@@ -181,6 +181,15 @@ def checks [kaz_shell: string, base: string] {
     check 'kaz-shell gone: status' 1 $run.exit_code
     check 'kaz-shell gone: message' $"kaz-shell: cannot run '($base)/moved/kaz-shell': it was moved or deleted; load the function again from where it is now\n" $run.stdout
 
+    # kaz-shell alone, in a folder whose name holds what a nushell string
+    # escapes or could take for code: the code names it exactly.
+    let odd = $base | path join "odd \" \\ $(x) \t 'é'" bin
+    mkdir $odd
+    ^cp $kaz_shell ($odd | path join kaz-shell)
+    let alone = init_code $base ($odd | path join kaz-shell) alone
+    check 'kaz-shell alone: jumps' $"($c)/Games\n" (in_new_nu $alone 'kaz games; print $env.PWD' | get stdout)
+    check 'kaz-shell alone: completes' "'My Docs'\n" (in_new_nu $alone "print (__kaz_complete_kaz 'kaz doc' | get completions.value | str join)" | get stdout)
+
     # kaz-shell killed outright: no move, a failure, nothing left in TMPDIR.
     mkdir ($base | path join killed)
     let killed = $base | path join killed kaz-shell
