@@ -170,6 +170,16 @@ def checks [kaz_shell: string, base: string] {
     kaz games
     check 'odd TMPDIR: jumps' $'($c)/Games' $env.PWD
     check 'odd TMPDIR: nothing left' [] (ls --all $odd_tmp)
+    # nushell takes escape sequences out of the paths it opens: with one in
+    # TMPDIR the answer cannot be read, which is a failure, never a jump
+    # that did not happen reported as one.
+    let escaped_tmp = $base | path join "esc\u{1b}x"
+    ^mkdir $escaped_tmp
+    cd $c
+    $env.TMPDIR = $escaped_tmp
+    let st = status_of { kaz games }
+    check 'TMPDIR nushell cannot open: a failure' true ($st != 0)
+    check 'TMPDIR nushell cannot open: stays' $c $env.PWD
     $env.TMPDIR = $saved_tmp
 
     # kaz-shell moved away after the commands were loaded.
@@ -195,10 +205,9 @@ def checks [kaz_shell: string, base: string] {
     let killed = $base | path join killed kaz-shell
     cp $kaz_shell $killed
     let killed_code = init_code $base $killed killed
-    "#!/bin/sh\necho \"$KAZ_DRIVES\" > \"$TMPDIR/kaz.left\"\npwd\nkill -KILL $$\n" | save --force $killed
-    let run = in_new_nu $killed_code 'kaz games; print $env.PWD'
-    check 'kaz-shell killed: a failure' true ($run.exit_code != 0)
-    check 'kaz-shell killed: stays' '' $run.stdout
+    "#!/bin/sh\n: > \"$TMPDIR/kaz.left\"\necho \"$HOME\"\nkill -KILL $$\n" | save --force $killed
+    let run = in_new_nu $killed_code 'print (try { kaz games; 0 } catch {|error| $error.exit_code }); print $env.PWD'
+    check 'kaz-shell killed: a failure, and it stays' $"-9\n($c)\n" $run.stdout
     check 'kaz-shell killed: nothing left' [] (leftovers $base)
 
     # Other names. Names the code relies on are refused with a word; others work.
