@@ -198,46 +198,51 @@ TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_st
 
     PtyProcess shell({}, env, f.c, nu);
     shell.answer_cursor_queries = true;
-    auto type = [&](const std::string& line) {
-        const bool ready = shell.wait_for("READY> ", 20000);  // nu starts slowly on a loaded machine
-        EXPECT_TRUE(ready) << shell.seen;
-        shell.seen.clear();
-        shell.send(line);
-        return ready;
+    // nushell asks the terminal where its cursor is before it paints the
+    // line and drops the keys that come meanwhile: a line is typed again
+    // until nushell shows it whole, and only then entered with key.
+    const auto type = [&](const std::string& text, const std::string& key = "\r") {
+        for (int tries = 0; tries < 5; ++tries) {
+            if (!shell.wait_for("READY> ", 20000)) break;  // nu starts slowly on a loaded machine
+            shell.seen.clear();
+            shell.send(text);
+            if (shell.wait_for(text, 2000)) {
+                shell.seen.clear();
+                shell.send(key);
+                return true;
+            }
+            shell.send("\x03");  // the line is emptied, a new prompt comes
+        }
+        ADD_FAILURE() << "never shown whole: " << text << "\n" << shell.seen;
+        return false;
     };
-    ASSERT_TRUE(type("kaz games; print $'AT:($env.PWD):'\r"));
+    ASSERT_TRUE(type("kaz games; print $'AT:($env.PWD):'"));
     EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/Games:")) << shell.seen;
-    type("kaz --version\r");
+    type("kaz --version");
     EXPECT_TRUE(shell.wait_for("kaz " KAZ_VERSION)) << shell.seen;
     // The question: y recompiles and moves.
     make_dirs(f.c, {"NEW"});
-    type("kaz new\r");
+    type("kaz new");
     EXPECT_TRUE(shell.wait_for("KAZ: recompile and retry [Y/n]: ")) << shell.seen;
     shell.send("y");
-    type("print $'AT:($env.PWD):'\r");
+    type("print $'AT:($env.PWD):'");
     EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/NEW:")) << shell.seen;
     // Tab puts the word on the line quoted, and Enter goes there.
-    type("kaz doc\t");
+    type("kaz doc", "\t");
     EXPECT_TRUE(shell.wait_for("'My Docs'")) << shell.seen;
     shell.send("\r");
-    type("print $'AT:($env.PWD):'\r");
+    type("print $'AT:($env.PWD):'");
     EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/My Docs:")) << shell.seen;
     // Ctrl-C at the question: the shell stays, nushell reports the
     // interrupted program, and the command's folder is gone.
-    type("kaz zzz\r");
+    type("kaz zzz");
     EXPECT_TRUE(shell.wait_for("[Y/n]: ")) << shell.seen;
     shell.send("\x03");
     EXPECT_TRUE(shell.wait_for("terminated by SIGINT")) << shell.seen;
-    // A key typed as the prompt comes back may be lost while nushell takes
-    // the terminal again: the line is typed again until it runs.
-    bool after = false;
-    for (int tries = 0; tries < 5 && !after; ++tries) {
-        type("print $'AFTER:($env.PWD):($env.LAST_EXIT_CODE):'\r");
-        after = shell.wait_for("AFTER:" + f.c + "/My Docs:-2:");
-    }
-    EXPECT_TRUE(after) << shell.seen;
+    type("print $'AFTER:($env.PWD):($env.LAST_EXIT_CODE):'");
+    EXPECT_TRUE(shell.wait_for("AFTER:" + f.c + "/My Docs:-2:")) << shell.seen;
     EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
-    type("exit\r");
+    type("exit");
     shell.finish();
 }
 

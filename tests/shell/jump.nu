@@ -120,7 +120,7 @@ def checks [kaz_shell: string, base: string] {
     check 'complete a last name' ['Games'] (do $offered 'kaz gam')
     check 'complete another drive' ['d.Work'] (do $offered 'kaz d.wo')
     check 'complete a name with a blank' ["'My Docs'"] (do $offered 'kaz doc')
-    check 'complete a quoted word' ["'My Docs'"] (do $offered 'kaz "my d')
+    check 'complete a word typed in quotes' ["'My Docs'"] (do $offered 'kaz "my d"')
     check 'complete after a quoted word' ['Games'] (do $offered "kaz 'a b' gam")
     check 'complete a quote' [('"quo' + "'" + 'te"')] (do $offered 'kaz quo')
     check 'complete shows the path' [$'($c)/My Docs'] (__kaz_complete_kaz 'kaz doc' | get completions.description)
