@@ -53,11 +53,16 @@ def __kaz_last_word [line: string] {
     }
 }
 
-# The completions of a word: the list's words for it, each with its path.
-def __kaz_completions [word: string, switches: string] {
-    if $word == '' or ($word | str starts-with '.') {
+# Tab for the command name (jump or pick): the list's words for the word at
+# the end of the line, each with its path, best first; nothing for an empty
+# word or a move up, the switches for a dash. Named cd, a command leaves to
+# nushell's own completion what the list does not offer.
+def __kaz_complete [name: string, sub: string, line: string] {
+    let word = __kaz_last_word $line
+    let found = if $word == '' or ($word | str starts-with '.') {
         []
     } else if ($word | str starts-with '-') {
+        let switches = if $sub == 'pick' { '{PICK_SWITCHES}' } else { '{JUMP_SWITCHES}' }
         $switches | split row ' ' | each {|switch| {value: $switch} }
     } else {
         let listed = try { ^{KS} list --complete --limit {LIMIT} -- $word | complete | get stdout | lines } catch { [] }
@@ -66,12 +71,15 @@ def __kaz_completions [word: string, switches: string] {
             {value: (__kaz_on_line $parts.0), description: ($parts.1? | default '')}
         }
     }
+    if ($found | is-empty) and $name == 'cd' { return null }
+    {options: {sort: false, case_sensitive: false, completion_algorithm: 'substring'}, completions: $found}
 }
 
 # A command named cd leaves to nushell's cd what cd itself takes: no word,
 # -, a directory, and -P (--help is the command's: nushell's cd can show
 # no help of its own past a command of its name).
-def __kaz_for_cd [arguments: list<string>] {
+def __kaz_for_cd [name: string, arguments: list<string>] {
+    if $name != 'cd' { return false }
     match $arguments {
         [] => true
         [$first, ..] if $first in ['-', '-P', '--physical'] => true
@@ -123,17 +131,10 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
 }
 #@ for each function
 
-def __kaz_complete_{NAME} [line: string] {
-    let found = __kaz_completions (__kaz_last_word $line) (if '{SUB}' == 'pick' { '{PICK_SWITCHES}' } else { '{JUMP_SWITCHES}' })
-    # Named cd, it leaves to nushell's own completion what the list does not offer.
-    if ($found | is-empty) and '{NAME}' == 'cd' { return null }
-    {options: {sort: false, case_sensitive: false, completion_algorithm: 'substring'}, completions: $found}
-}
+def __kaz_complete_{NAME} [line: string] { __kaz_complete '{NAME}' {SUB} $line }
 
 def --env --wrapped {NAME} [...arguments: string@__kaz_complete_{NAME}] {
-    if '{NAME}' == 'cd' and (__kaz_for_cd $arguments) {
-        return (__kaz_builtin_cd $arguments)
-    }
+    if (__kaz_for_cd '{NAME}' $arguments) { return (__kaz_builtin_cd $arguments) }
     match $arguments {
         [$first, ..] if $first in ['-h', '--help'] => { return {HELP} }
         [$first, ..] if $first == '--version' => { return {VERSION} }
