@@ -2,7 +2,8 @@
 # kaz-shell init prints them with the words filled in (README.md in this
 # folder says how). Users save the code to a file once and source it from
 # config.nu: nushell sources only files that exist when it parses its
-# configuration.
+# configuration. The two commands are exported, so that the file is also a
+# module: use FILE * brings in the two and keeps the helpers out of sight.
 #
 # nushell cannot keep a file open across a command, so the commands pass
 # "-" for the command file, as tcsh does: kaz-shell makes a private one of
@@ -133,7 +134,7 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
 
 def __kaz_complete_{NAME} [line: string] { __kaz_complete '{NAME}' {SUB} $line }
 
-def --env --wrapped {NAME} [...arguments: string@__kaz_complete_{NAME}] {
+export def --env --wrapped {NAME} [...arguments: string@__kaz_complete_{NAME}] {
     if (__kaz_for_cd '{NAME}' $arguments) { return (__kaz_builtin_cd $arguments) }
     match $arguments {
         [$first, ..] if $first in ['-h', '--help'] => { return {HELP} }

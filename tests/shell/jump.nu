@@ -137,6 +137,13 @@ def checks [kaz_shell: string, base: string] {
         check $'complete ($name): reaches it' $'($c)/($name)' ($run.stdout | str trim --right --char "\n")
     }
 
+    # The file is a module too: use brings in the two commands alone (nushell
+    # names a module after its file, which cannot export a command of that name).
+    let module = $base | path join .kaz.nu
+    cp $code $module
+    let used = ^$nu.current-exe -n -c $"use ($module | to nuon) *\ncd ($c | to nuon)\nkaz games\nprint $env.PWD\nprint \(scope commands | where name =~ '^__kaz' | length\)" | complete
+    check 'use FILE *: jumps, no helper in sight' $"($c)/Games\n0\n" $used.stdout
+
     # KAZ_ECHO=1 prints the directory moved to, one line on standard output.
     check 'KAZ_ECHO=1: the directory' $"($c)/Games\n" (with-env {KAZ_ECHO: '1'} { in_new_nu $code 'kaz games' } | get stdout)
     check 'KAZ_ECHO unset: nothing' '' (in_new_nu $code 'kaz games' | get stdout)
