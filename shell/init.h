@@ -60,6 +60,7 @@ struct ShellCode {
     std::string (*quoted)(std::string_view);    // a text as one word of the shell
     Words words;                                // the shell's own words ({BUILTIN} in kaz.sh)
     bool joins_lines = false;                   // tcsh: a backslash at a line's end joins the next
+    const char* unquotable = "it holds a line break";  // what a text the shell cannot quote holds
 };
 
 // The shell's code for these facts, or nothing when the shell cannot quote

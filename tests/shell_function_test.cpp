@@ -170,7 +170,8 @@ TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_st
     if (nu.empty()) GTEST_SKIP() << "nu is not installed";
     std::string save_line, source_line;
     std::ifstream readme(KAZ_SOURCE_DIR "/README.md");
-    const std::regex once(R"(^    nushell \(once, in nu\): +(.+)$)"), config(R"(^    nushell \(\$nu\.config-path\): +(.+)$)");
+    const std::regex once(R"(^    nushell \(once, in nu\): +(.+)$)"),
+        config(R"(^    nushell \(\$nu\.config-path\): +(.+)$)");
     std::smatch found;
     for (std::string line; std::getline(readme, line);) {
         if (std::regex_match(line, found, once)) save_line = found[1];
@@ -189,12 +190,13 @@ TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_st
     ProcessResult saved = run_process(nu, {"-c", save_line}, env, {f.home});
     ASSERT_EQ(saved.status, 0) << saved.err;
     make_dirs(f.home, {".config/nushell"});
-    write_file(f.home + "/.config/nushell/config.nu", "$env.config.show_banner = false\n"
-                                                      "$env.config.use_ansi_coloring = false\n"
-                                                      "$env.PROMPT_COMMAND = {|| 'READY> ' }\n"
-                                                      "$env.PROMPT_COMMAND_RIGHT = ''\n"
-                                                      "$env.PROMPT_INDICATOR = ''\n" +
-                                                          source_line + "\n");
+    write_file(f.home + "/.config/nushell/config.nu",
+               "$env.config.show_banner = false\n"
+               "$env.config.use_ansi_coloring = false\n"
+               "$env.PROMPT_COMMAND = {|| 'READY> ' }\n"
+               "$env.PROMPT_COMMAND_RIGHT = ''\n"
+               "$env.PROMPT_INDICATOR = ''\n" +
+                   source_line + "\n");
 
     PtyProcess shell({}, env, f.c, nu);
     shell.answer_cursor_queries = true;

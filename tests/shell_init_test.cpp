@@ -18,7 +18,8 @@ TEST(Init, refuses_unknown_shells_and_names_the_function_cannot_take)
         const char* name;
         const char* why;
     } refused[] = {
-        {"ksh", "kaz", "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish, xonsh and nushell\n"},
+        {"ksh", "kaz",
+         "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish, xonsh and nushell\n"},
         {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
         {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
         {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
@@ -69,10 +70,16 @@ TEST(Init, refuses_a_path_the_shell_cannot_quote)
 
 // The line each shell's users know, in kaz-shell --help and in the manual.
 const char* const start_up_lines[] = {
-    "eval \"$(kaz-shell init bash)\"",    "eval \"$(kaz-shell init zsh)\"",  "eval \"$(kaz-shell init sh)\"",
-    "kaz-shell init fish | source",       "eval \"`kaz-shell init tcsh`\"",  "eval \"`kaz-shell init csh`\"",
-    "eval (kaz-shell init elvish | slurp)", "execx($(kaz-shell init xonsh))",
-    "kaz-shell init nushell | save -f ~/.kaz.nu", "source ~/.kaz.nu",
+    "eval \"$(kaz-shell init bash)\"",
+    "eval \"$(kaz-shell init zsh)\"",
+    "eval \"$(kaz-shell init sh)\"",
+    "kaz-shell init fish | source",
+    "eval \"`kaz-shell init tcsh`\"",
+    "eval \"`kaz-shell init csh`\"",
+    "eval (kaz-shell init elvish | slurp)",
+    "execx($(kaz-shell init xonsh))",
+    "kaz-shell init nushell | save -f ~/.kaz.nu",
+    "source ~/.kaz.nu",
 };
 
 TEST(KazShellHelp, gives_each_shell_its_own_start_up_line)
