@@ -11,4 +11,5 @@ extern const std::string_view kaz_fish;
 extern const std::string_view kaz_csh;        // tcsh and csh
 extern const std::string_view kaz_elv;        // elvish
 extern const std::string_view kaz_xsh;        // xonsh
+extern const std::string_view kaz_nu;         // nushell
 }  // namespace function_files

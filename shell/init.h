@@ -46,6 +46,9 @@ std::string elvish_quoted(std::string_view text);
 // A Python str expression of plain ASCII that keeps every byte
 // (surrogateescape for what is not UTF-8).
 std::string python_text(std::string_view text);
+// nushell's double quotes, with an escape for every control character;
+// empty when the text is not UTF-8, which a nushell string cannot hold.
+std::string nushell_quoted(std::string_view text);
 // tcsh's single quotes: ' and ! are special, and a line break cannot be
 // quoted at all (empty result then).
 std::string csh_quoted(std::string_view text);
@@ -57,6 +60,7 @@ struct ShellCode {
     std::string (*quoted)(std::string_view);    // a text as one word of the shell
     Words words;                                // the shell's own words ({BUILTIN} in kaz.sh)
     bool joins_lines = false;                   // tcsh: a backslash at a line's end joins the next
+    const char* unquotable = "it holds a line break";  // what a text the shell cannot quote holds
 };
 
 // The shell's code for these facts, or nothing when the shell cannot quote

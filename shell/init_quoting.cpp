@@ -1,16 +1,20 @@
 // The texts of kaz-shell init as words of each shell: whatever bytes a path
-// or a message holds, the shell reads back exactly those bytes as one word.
+// or a message holds, the shell reads back exactly those bytes as one word
+// (in nushell, whatever UTF-8 text).
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "search/case_fold.h"
 #include "shell/init.h"
 
 namespace {
 
+constexpr char hex_digits[] = "0123456789abcdef";
+
 std::string hex_escape(unsigned char byte)
 {
-    static constexpr char digits[] = "0123456789abcdef";
-    return std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    return std::string("\\x") + hex_digits[byte >> 4] + hex_digits[byte & 15];
 }
 
 // The text between open and close: a backslash before the quote and before
@@ -54,6 +58,27 @@ std::string elvish_quoted(std::string_view text) { return escaped(text, "\"", '"
 std::string python_text(std::string_view text)
 {
     return escaped(text, "__import__('os').fsdecode(b'", '\'', "')", false);
+}
+
+std::string nushell_quoted(std::string_view text)
+{
+    std::string out = "\"";
+    while (!text.empty()) {
+        const std::optional<DecodedChar> c = decode_utf8(text);
+        if (!c) return {};
+        if (c->code == '"' || c->code == '\\') {
+            (out += '\\') += static_cast<char>(c->code);
+        } else if (c->code == '\n') {
+            out += "\\n";
+        } else if (c->code < 0x20 || c->code == 0x7F) {
+            ((out += "\\u{") += hex_digits[c->code >> 4]) += hex_digits[c->code & 15];
+            out += '}';
+        } else {
+            out += text.substr(0, c->length);
+        }
+        text.remove_prefix(c->length);
+    }
+    return out += '"';
 }
 
 std::string csh_quoted(std::string_view text)

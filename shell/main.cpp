@@ -37,6 +37,8 @@ const char* const usage =
     "  csh (~/.cshrc):                      eval \"`kaz-shell init csh`\"\n"
     "  elvish (~/.config/elvish/rc.elv):    eval (kaz-shell init elvish | slurp)\n"
     "  xonsh (~/.xonshrc):                  execx($(kaz-shell init xonsh))\n"
+    "  nushell, once (in nu):               kaz-shell init nushell | save -f ~/.kaz.nu\n"
+    "    and in its config.nu:              source ~/.kaz.nu\n"
     "list prints every directory a search argument matches, one a line, best\n"
     "first (the first is where kaz would jump), from the list alone: as host\n"
     "paths, or D:\\A\\B with --drive-form; --show-drive puts the drive searched and\n"

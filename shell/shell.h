@@ -21,7 +21,7 @@ extern const char* const kaz_version;
 
 // What kaz-shell init is asked for.
 struct InitRequest {
-    std::string shell;             // bash, zsh, fish, sh, tcsh, csh, elvish or xonsh
+    std::string shell;              // bash, zsh, fish, sh, tcsh, csh, elvish, xonsh or nushell
     std::string jump_name = "kaz";  // the jump function (--cmd)
     std::string pick_name = "kazi"; // the picking function (--pick-cmd)
     std::string kaz_shell;          // the absolute path of kaz-shell

@@ -72,6 +72,16 @@ ShellRules rules_for(std::string_view shell)
                                 "elif", "else", "except", "finally", "for", "from", "global", "if", "import", "in",
                                 "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try", "while",
                                 "with", "yield", "None", "True", "False", "aliases"}};
+    // nushell's keywords and literals, and the commands the code calls by
+    // name (cd is reached past a command of that name).
+    if (shell == "nushell")
+        return {"nushell", true, {"alias",      "break",  "const",    "continue", "def",     "export",   "export-env",
+                                  "extern",     "for",    "hide",     "if",       "else",    "let",      "loop",
+                                  "match",      "module", "mut",      "overlay",  "plugin",  "return",   "source",
+                                  "source-env", "try",    "catch",    "use",      "where",   "while",    "true",
+                                  "false",      "null",   "not",      "complete", "default", "describe", "each",
+                                  "error",      "get",    "is-empty", "lines",    "mktemp",  "open",     "parse",
+                                  "path",       "print",  "rm",       "split",    "str",     "with-env"}};
     return {};
 }
 
@@ -153,6 +163,7 @@ ShellCode code_for(std::string_view shell)
     if (shell == "fish") return {"fish", {kaz_fish}, fish_quoted, {}};
     if (shell == "tcsh" || shell == "csh") return {"tcsh", {kaz_csh}, csh_quoted, {}, true};
     if (shell == "elvish") return {"elvish", {kaz_elv}, elvish_quoted, {}};
+    if (shell == "nushell") return {"nushell", {kaz_nu}, nushell_quoted, {}, false, "it is not UTF-8"};
     return {"xonsh", {kaz_xsh}, python_text, {}};
 }
 
@@ -184,7 +195,8 @@ int print_init(const InitRequest& request)
     const ShellRules rules = rules_for(request.shell);
     if (!rules.name) {
         std::fprintf(stderr,
-                     "kaz-shell: unknown shell '%s': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n",
+                     "kaz-shell: unknown shell '%s': init knows bash, zsh, fish, sh, tcsh, csh, elvish, xonsh and "
+                     "nushell\n",
                      shown(request.shell).c_str());
         return 2;
     }
@@ -204,10 +216,11 @@ int print_init(const InitRequest& request)
                           version_text(),
                           "kaz-shell: cannot run '" + shown(request.kaz_shell) +
                               "': it was moved or deleted; load the function again from where it is now"};
-    const std::string code = shell_code(code_for(rules.name), facts);
+    const ShellCode shell = code_for(rules.name);
+    const std::string code = shell_code(shell, facts);
     if (code.empty()) {
-        std::fprintf(stderr, "kaz-shell: %s cannot quote the path '%s' (it holds a line break)\n", rules.name,
-                     shown(request.kaz_shell).c_str());
+        std::fprintf(stderr, "kaz-shell: %s cannot quote the path '%s' (%s)\n", rules.name,
+                     shown(request.kaz_shell).c_str(), shell.unquotable);
         return 2;
     }
     std::fputs(code.c_str(), stdout);

@@ -1,6 +1,10 @@
 // The function in real interactive shells on a pseudo-terminal: the
-// question and its keys in bash, one process a jump, elvish's start-up line.
+// question and its keys in bash, one process a jump, elvish's start-up line,
+// nushell's set-up as the README gives it.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
 
 #include <unistd.h>
 
@@ -154,6 +158,94 @@ TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
     EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games/Id:")) << elvish.seen;
     type("exit\r");
     elvish.finish();
+}
+
+// The README's nushell lines, followed as they stand in a new home (no
+// XDG_CONFIG_HOME): the first run in nu once, the second put into config.nu.
+// Then an interactive nushell jumps, answers the question, completes from
+// the list and stays after Ctrl-C, leaving nothing in TMPDIR.
+TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_stop)
+{
+    const std::string nu = shell_output("command -v nu | tr -d '\\n'");
+    if (nu.empty()) GTEST_SKIP() << "nu is not installed";
+    std::string save_line, source_line;
+    std::ifstream readme(KAZ_SOURCE_DIR "/README.md");
+    const std::regex once(R"(^    nushell \(once, in nu\): +(.+)$)"),
+        config(R"(^    nushell \(\$nu\.config-path\): +(.+)$)");
+    std::smatch found;
+    for (std::string line; std::getline(readme, line);) {
+        if (std::regex_match(line, found, once)) save_line = found[1];
+        if (std::regex_match(line, found, config)) source_line = found[1];
+    }
+    ASSERT_EQ(save_line, "kaz-shell init nushell | save -f ~/.kaz.nu");
+    ASSERT_EQ(source_line, "source ~/.kaz.nu");
+
+    DriveFixture f;
+    make_dirs(f.c, {"Games/Id", "My Docs"});
+    make_dirs(f.base.path, {"tmp"});
+    run_kaz(f, {"-m"});
+    auto env = interactive_env(f);
+    const std::string kaz_shell = KAZ_SHELL_BINARY;
+    env["PATH"] = kaz_shell.substr(0, kaz_shell.rfind('/')) + ":/usr/bin:/bin";
+    ProcessResult saved = run_process(nu, {"-c", save_line}, env, {f.home});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    make_dirs(f.home, {".config/nushell"});
+    write_file(f.home + "/.config/nushell/config.nu",
+               "$env.config.show_banner = false\n"
+               "$env.config.use_ansi_coloring = false\n"
+               "$env.PROMPT_COMMAND = {|| 'READY> ' }\n"
+               "$env.PROMPT_COMMAND_RIGHT = ''\n"
+               "$env.PROMPT_INDICATOR = ''\n" +
+                   source_line + "\n");
+
+    PtyProcess shell({}, env, f.c, nu);
+    shell.answer_cursor_queries = true;
+    // nushell asks the terminal where its cursor is before it paints the
+    // line and drops the keys that come meanwhile: a line is typed again
+    // until nushell shows it whole, and only then entered with key.
+    const auto type = [&](const std::string& text, const std::string& key = "\r") {
+        for (int tries = 0; tries < 5; ++tries) {
+            if (!shell.wait_for("READY> ", 20000)) break;  // nu starts slowly on a loaded machine
+            shell.seen.clear();
+            shell.send(text);
+            if (shell.wait_for(text, 2000)) {
+                shell.seen.clear();
+                shell.send(key);
+                return true;
+            }
+            shell.send("\x03");  // the line is emptied, a new prompt comes
+        }
+        ADD_FAILURE() << "never shown whole: " << text << "\n" << shell.seen;
+        return false;
+    };
+    ASSERT_TRUE(type("kaz games; print $'AT:($env.PWD):'"));
+    EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/Games:")) << shell.seen;
+    type("kaz --version");
+    EXPECT_TRUE(shell.wait_for("kaz " KAZ_VERSION)) << shell.seen;
+    // The question: y recompiles and moves.
+    make_dirs(f.c, {"NEW"});
+    type("kaz new");
+    EXPECT_TRUE(shell.wait_for("KAZ: recompile and retry [Y/n]: ")) << shell.seen;
+    shell.send("y");
+    type("print $'AT:($env.PWD):'");
+    EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/NEW:")) << shell.seen;
+    // Tab puts the word on the line quoted, and Enter goes there.
+    type("kaz doc", "\t");
+    EXPECT_TRUE(shell.wait_for("'My Docs'")) << shell.seen;
+    shell.send("\r");
+    type("print $'AT:($env.PWD):'");
+    EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/My Docs:")) << shell.seen;
+    // Ctrl-C at the question: the shell stays, nushell reports the
+    // interrupted program, and the command's folder is gone.
+    type("kaz zzz");
+    EXPECT_TRUE(shell.wait_for("[Y/n]: ")) << shell.seen;
+    shell.send("\x03");
+    EXPECT_TRUE(shell.wait_for("terminated by SIGINT")) << shell.seen;
+    type("print $'AFTER:($env.PWD):($env.LAST_EXIT_CODE):'");
+    EXPECT_TRUE(shell.wait_for("AFTER:" + f.c + "/My Docs:-2:")) << shell.seen;
+    EXPECT_TRUE(list_names(f.base.path + "/tmp").empty());
+    type("exit");
+    shell.finish();
 }
 
 }  // namespace

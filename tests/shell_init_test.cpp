@@ -2,6 +2,8 @@
 // line of each shell, the version everywhere.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "driver/driver.h"
 
 #include "helpers.h"
@@ -16,7 +18,8 @@ TEST(Init, refuses_unknown_shells_and_names_the_function_cannot_take)
         const char* name;
         const char* why;
     } refused[] = {
-        {"ksh", "kaz", "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish and xonsh\n"},
+        {"ksh", "kaz",
+         "kaz-shell: unknown shell 'ksh': init knows bash, zsh, fish, sh, tcsh, csh, elvish, xonsh and nushell\n"},
         {"bash", "k;rm", "kaz-shell: --cmd 'k;rm' cannot name the bash function: a function name is a word"},
         {"bash", "[", "kaz-shell: --cmd '[' cannot name the bash function: a function name is a word"},
         {"sh", "my-kaz", "kaz-shell: --cmd 'my-kaz' cannot name the sh function: an sh function name"},
@@ -37,12 +40,46 @@ TEST(Init, refuses_unknown_shells_and_names_the_function_cannot_take)
     EXPECT_NE(r.out.find("\njump() {\n"), std::string::npos) << r.out;
 }
 
+// A path of kaz-shell that a shell cannot quote is refused, never printed
+// cut or changed: tcsh quotes no line break, a nushell string holds only
+// UTF-8. Every other shell takes the same path.
+TEST(Init, refuses_a_path_the_shell_cannot_quote)
+{
+    DriveFixture f;
+    struct Case {
+        const char* folder;
+        const char* shell;
+        const char* why;
+    } cases[] = {
+        {"line\nbreak", "tcsh", "(it holds a line break)\n"},
+        {"not\xffutf8", "nushell", "(it is not UTF-8)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = f.base.path + "/" + c.folder;
+        make_dirs(f.base.path, {c.folder});
+        write_file(folder + "/kaz-shell", read_file(KAZ_SHELL_BINARY));
+        chmod((folder + "/kaz-shell").c_str(), 0755);
+        ProcessResult r = run_process(folder + "/kaz-shell", {"init", c.shell}, f.env);
+        EXPECT_EQ(r.status, 2) << c.shell;
+        EXPECT_EQ(r.out, "") << c.shell;
+        EXPECT_TRUE(r.err.starts_with(std::string("kaz-shell: ") + c.shell + " cannot quote the path '")) << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.why)) << r.err;
+        EXPECT_EQ(run_process(folder + "/kaz-shell", {"init", "bash"}, f.env).status, 0) << c.shell;
+    }
+}
 
 // The line each shell's users know, in kaz-shell --help and in the manual.
 const char* const start_up_lines[] = {
-    "eval \"$(kaz-shell init bash)\"",    "eval \"$(kaz-shell init zsh)\"",  "eval \"$(kaz-shell init sh)\"",
-    "kaz-shell init fish | source",       "eval \"`kaz-shell init tcsh`\"",  "eval \"`kaz-shell init csh`\"",
-    "eval (kaz-shell init elvish | slurp)", "execx($(kaz-shell init xonsh))",
+    "eval \"$(kaz-shell init bash)\"",
+    "eval \"$(kaz-shell init zsh)\"",
+    "eval \"$(kaz-shell init sh)\"",
+    "kaz-shell init fish | source",
+    "eval \"`kaz-shell init tcsh`\"",
+    "eval \"`kaz-shell init csh`\"",
+    "eval (kaz-shell init elvish | slurp)",
+    "execx($(kaz-shell init xonsh))",
+    "kaz-shell init nushell | save -f ~/.kaz.nu",
+    "source ~/.kaz.nu",
 };
 
 TEST(KazShellHelp, gives_each_shell_its_own_start_up_line)

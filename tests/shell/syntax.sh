@@ -3,12 +3,14 @@
 # two others, and a function named cd. kaz-shell runs from a folder whose
 # name holds a quote, a dollar, a bang and blanks, so every quoting of the
 # path is read too.
-# Run as: sh syntax.sh KAZ_SHELL SHELL (bash, zsh, sh, fish, tcsh, elvish or
-# xonsh; sh is read by dash). Exits 77 when the shell is not installed.
+# Run as: sh syntax.sh KAZ_SHELL SHELL (bash, zsh, sh, fish, tcsh, elvish,
+# xonsh or nushell; sh is read by dash). Exits 77 when the shell is not
+# installed.
 kaz_shell=$1
 shell=$2
 parser=$shell
 [ "$shell" = sh ] && parser=dash
+[ "$shell" = nushell ] && parser=nu
 command -v "$parser" > /dev/null || { echo "SKIP: $parser is not installed"; exit 77; }
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-syntax-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
@@ -32,6 +34,7 @@ for names in "" "--cmd j --pick-cmd ji" "--cmd cd"; do
     tcsh) tcsh -f -n "$code" ;;
     elvish) elvish -norc -compileonly "$code" ;;
     xonsh) KAZ_CODE=$code xonsh --no-rc -c "_ = compilex(open(\$KAZ_CODE).read(), filename=\$KAZ_CODE)" ;;
+    nushell) KAZ_CODE=$code nu -n -c 'if not (nu-check --debug $env.KAZ_CODE) { exit 1 }' ;;
     *) echo "unknown shell $shell"; exit 2 ;;
     esac || fail "$what: the shell's parser refused it"
     if [ "$lint" = yes ]; then
