@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
+#include "shell/init.h"
 
 #include "helpers.h"
 
@@ -37,6 +38,31 @@ TEST(Init, refuses_unknown_shells_and_names_the_function_cannot_take)
     EXPECT_NE(r.out.find("\njump() {\n"), std::string::npos) << r.out;
 }
 
+
+// A function file's marks keep a line for the shells they name and for a
+// function named cd (cd) or any other (!cd); in a part printed once, cd
+// means either function; the notes are left out.
+TEST(Init, a_function_file_s_marks_keep_lines_for_the_shells_and_the_names_they_name)
+{
+    const std::string_view file = "# a note\n"
+                                  "#@ for each function\n"
+                                  "{NAME} every\n"
+                                  "{NAME} bash #@ bash\n"
+                                  "{NAME} zsh #@ zsh\n"
+                                  "{NAME} named cd #@ cd\n"
+                                  "{NAME} not named cd #@ !cd\n"
+                                  "{NAME} bash, named cd #@ zsh bash cd\n"
+                                  "#@ once\n"
+                                  "once, a cd among them #@ cd\n";
+    const ShellCode bash{"bash", {file}, sh_quoted, {}};
+    InitFacts facts{"kaz", "kazi", "/bin/kaz-shell", "", "", "", "", "", ""};
+    EXPECT_EQ(shell_code(bash, facts), "kaz every\nkaz bash\nkaz not named cd\n"
+                                       "kazi every\nkazi bash\nkazi not named cd\n");
+    facts.jump_name = "cd";
+    EXPECT_EQ(shell_code(bash, facts), "cd every\ncd bash\ncd named cd\ncd bash, named cd\n"
+                                       "kazi every\nkazi bash\nkazi not named cd\n"
+                                       "once, a cd among them\n");
+}
 
 // The line each shell's users know, in kaz-shell --help and in the manual.
 const char* const start_up_lines[] = {
