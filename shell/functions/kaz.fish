@@ -86,6 +86,13 @@ function {NAME} --description {SUMMARY}
     end
     return $kaz_status
 end
+# Completion (__kaz_complete_ below), never of file names; a function named
+# cd completes directories too, as fish's cd does (fish's own names of
+# CDPATH and its names of directories, which -f would take away).
+builtin complete -c {NAME} -e
+builtin complete -c {NAME} -f -k -a '(__kaz_complete_{JUMP} {SUB})'  #@ !cd
+builtin complete -c {NAME} -k -a '(__kaz_complete_{JUMP} {SUB})'  #@ cd
+builtin complete -c {NAME} -a '(__fish_complete_cd)'  #@ cd
 #@ once
 # Completion: the words kaz-shell list gives for the token at the cursor
 # (unescaped, as kaz will receive it), each with the path it stands for, in
@@ -107,7 +114,3 @@ function __kaz_complete_{JUMP}
     {KS} list --complete --limit {LIMIT} -- $kaz_word 2> /dev/null
     return 0
 end
-builtin complete -c {JUMP} -e
-builtin complete -c {JUMP} -f -k -a '(__kaz_complete_{JUMP} jump)'
-builtin complete -c {PICK} -e
-builtin complete -c {PICK} -f -k -a '(__kaz_complete_{JUMP} pick)'

@@ -52,6 +52,7 @@ $kaz_shell init fish --cmd cd | source
 run_table cd_cases.tsv '--cmd cd: '
 cd "$base/c"
 cd -P . 2> /dev/null; check "--cmd cd: fish's cd takes no -P" "1:$base/c" "$status:$PWD"
+check "--cmd cd: directories completed too" "./Games/" (complete -C 'cd ./Ga' | string replace -r '\t.*' '' | string join ' ')
 functions -e cd
 check "command files removed" "" (leftovers)
 check "a text is never code" "" (find $base -name pwned | string collect)
