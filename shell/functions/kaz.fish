@@ -22,7 +22,7 @@ if not functions -q __kaz_shell_cd  #@ cd
     or function __kaz_shell_cd; builtin cd $argv; end  #@ cd
 end  #@ cd
 function {NAME} --description {SUMMARY}
-    if not set -q argv[1]; or contains -- "$argv[1]" - --; or test -d "$argv[1]"  #@ cd
+    if not set -q argv[1]; or test "$argv[1]" = -; or test "$argv[1]" = --; or test -d "$argv[1]"  #@ cd
         __kaz_shell_cd $argv  #@ cd
         return  #@ cd
     end  #@ cd
