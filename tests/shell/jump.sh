@@ -75,6 +75,8 @@ core_checks() {  # core_checks MODE NOCLOBBER
     # The same functions named cd stand in for the shell's cd.
     eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
     run_table cd_cases.tsv "$1 --cmd cd"
+    cd "$base/c/Games"
+    cd -P .. > /dev/null;  check "$1 --cmd cd: cd -P ..: the shell's option" "0:$base/c" "$?:$PWD"
     unset -f cd
     check "$1: noclobber as it was" "$2" "$(clobber_state)"
     check "$1: command files removed" "" "$(leftovers)"
