@@ -20,12 +20,10 @@ bool terminal_available();
 // The absolute path of an executable file name in one of PATH's folders.
 std::optional<std::string> program_on_path(std::string_view name);
 
-// Where temporary files go: TMPDIR, or /tmp when it is unset or empty.
-std::string temporary_folder();
-
-// Creates a new, empty, private (0600) file of a name nobody else has in
-// folder, for a jump that has no command file from a shell function.
-std::optional<std::string> create_private_file(const std::string& folder);
+// True when standard output is a file or a device that is no terminal
+// (/dev/null): what is written there reaches no program reading it now, as
+// a command substitution's pipe does.
+bool standard_output_is_a_file();
 
 // A program that offers lines to the user and prints the one picked (fzf):
 // it reads the lines from a pipe, draws on the terminal itself and writes

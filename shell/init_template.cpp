@@ -48,25 +48,41 @@ std::string_view without_trailing_blanks(std::string_view line)
     return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
 }
 
-// Whether the blank-separated names hold this one.
-bool names(std::string_view list, std::string_view name)
+// The blank-separated words of a mark.
+std::vector<std::string_view> words_of_mark(std::string_view list)
 {
-    while (!list.empty()) {
-        list = without_leading_blanks(list);
-        const std::string_view first = list.substr(0, list.find(' '));
-        if (first == name) return true;
+    std::vector<std::string_view> words;
+    while (!(list = without_leading_blanks(list)).empty()) {
+        const std::string_view first = list.substr(0, list.find_first_of(" \t"));
+        words.push_back(first);
         list.remove_prefix(first.size());
     }
-    return false;
+    return words;
 }
 
-// The file cut into its parts, each holding the lines this shell is given.
-std::vector<Part> parts_of(std::string_view file, std::string_view dialect)
+// Whether a line marked with these words is given to this shell and this
+// function: a shell named, when the mark names any; cd or !cd for a
+// function named cd or any other.
+bool marked_for(const std::vector<std::string_view>& words, std::string_view dialect, bool named_cd)
+{
+    bool names_a_shell = false, names_this_shell = false;
+    for (std::string_view word : words) {
+        if (word == "cd" && !named_cd) return false;
+        if (word == "!cd" && named_cd) return false;
+        if (word == "cd" || word == "!cd") continue;
+        names_a_shell = true;
+        names_this_shell = names_this_shell || word == dialect;
+    }
+    return !names_a_shell || names_this_shell;
+}
+
+// The file cut into its parts, the notes left out.
+std::vector<Part> parts_of(std::string_view file)
 {
     std::vector<Part> parts(1);
     while (!file.empty()) {
         const std::size_t end = file.find('\n');
-        std::string_view line = file.substr(0, end);
+        const std::string_view line = file.substr(0, end);
         file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
         const std::string_view content = without_leading_blanks(line);
         if (content == each_function_mark || content == once_mark) {
@@ -74,14 +90,28 @@ std::vector<Part> parts_of(std::string_view file, std::string_view dialect)
             continue;
         }
         if (content.starts_with('#') && !content.starts_with("# shellcheck ")) continue;
-        const std::size_t mark = line.find(shells_mark);
-        if (mark != std::string_view::npos) {
-            if (!names(line.substr(mark + shells_mark.size()), dialect)) continue;
-            line = without_trailing_blanks(line.substr(0, mark));
-        }
         (parts.back().text += line) += '\n';
     }
     return parts;
+}
+
+// The lines of a part this shell and this function are given, their marks
+// taken off.
+std::string kept_lines(std::string_view text, std::string_view dialect, bool named_cd)
+{
+    std::string kept;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t mark = line.find(shells_mark);
+        if (mark != std::string_view::npos) {
+            if (!marked_for(words_of_mark(line.substr(mark + shells_mark.size())), dialect, named_cd)) continue;
+            line = without_trailing_blanks(line.substr(0, mark));
+        }
+        (kept += line) += '\n';
+    }
+    return kept;
 }
 
 // tcsh's form: a backslash that ends a line, the line break and the blanks
@@ -145,14 +175,23 @@ std::string shell_code(const ShellCode& shell, const InitFacts& facts)
     };
     const Words jump_words = for_function(false), pick_words = for_function(true);
 
+    // The text of a part for one function (or, printed once, for both).
+    const auto part_code = [&](const Part& part, bool named_cd, const Words& words, std::string* code) {
+        std::string text = kept_lines(part.text, shell.dialect, named_cd);
+        if (shell.joins_lines) text = joined_lines(text);
+        for (std::string_view word : unquotable)
+            if (text.find(word) != std::string::npos) return false;
+        *code += filled(text, words);
+        return true;
+    };
+    const bool jump_is_cd = facts.jump_name == "cd", pick_is_cd = facts.pick_name == "cd";
     std::string code;
     for (std::string_view file : shell.files) {
-        for (const Part& part : parts_of(file, shell.dialect)) {
-            const std::string text = shell.joins_lines ? joined_lines(part.text) : part.text;
-            for (std::string_view word : unquotable)
-                if (text.find(word) != std::string::npos) return {};
-            if (part.each_function) code += filled(text, jump_words) + filled(text, pick_words);
-            else code += filled(text, common);
+        for (const Part& part : parts_of(file)) {
+            const bool made = part.each_function ? part_code(part, jump_is_cd, jump_words, &code) &&
+                                                       part_code(part, pick_is_cd, pick_words, &code)
+                                                 : part_code(part, jump_is_cd || pick_is_cd, common, &code);
+            if (!made) return {};
         }
     }
     return code;

@@ -44,7 +44,8 @@ const char* const usage =
     "paths, or D:\\A\\B with --drive-form; --show-drive puts the drive searched and\n"
     "a tab before each. It exits 1 when nothing matches.\n"
     "jump and pick are what the functions run, on a command file the function\n"
-    "has just created (\"-\": one of kaz-shell's own, the directory printed);\n"
+    "has just created (\"-\": none, the directory printed for a command\n"
+    "substitution);\n"
     "run applies a command file's lines and prints the directory they lead to;\n"
     "function-help prints a function's --help or --version. See man kaz.\n";
 

@@ -109,10 +109,10 @@ struct JumpWork {
 // its messages to console.
 using JumpStep = std::function<JumpWork(Console& console)>;
 
-// Accepts the command file (or makes a private one for "-") and writes its
-// first line, does the step, and leaves in the file only the directory the
-// step's moves lead to, for the shell to read. Returns the status the
-// function returns.
+// Accepts the command file and writes its first line, does the step, and
+// leaves in the file only the line of the directory the step's moves lead
+// to (an empty line for none), for the shell to read; for "-", prints the
+// directory instead. Returns the status the function returns.
 int within_jump_file(const char* command_file, const JumpStep& step);
 
 // kaz-shell jump: the one call a shell function makes per jump (see

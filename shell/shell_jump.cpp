@@ -3,17 +3,17 @@
 // shell starts. The tool's own logic runs here with the same messages and the
 // same question as the kaz program; each move it makes is applied at once to
 // where the shell will be, and at the end only the directory to change to is
-// left in the file. The function opens the file for reading before the call
-// and kaz-shell removes it, so the shell needs neither a command substitution
-// nor rm.
+// left in the file: one line, empty when the shell stays. The function
+// opens the file for reading before the call and kaz-shell removes it, so the
+// shell needs neither a command substitution nor rm.
 //
 // kaz-shell pick works inside the same steps: it makes the moves of the
 // directory the user picked instead of running a search.
 //
-// A shell that cannot hold a file open across a call (tcsh) passes "-" for
-// the file: kaz-shell then makes a private command file of its own, writes
-// the messages to standard error and the directory to standard output, for
-// the shell's command substitution.
+// A shell that cannot hold a file open across a call (tcsh), or that has no
+// random source to name one with (sh), passes "-" for the file: kaz-shell
+// then writes the messages to standard error and the directory to standard
+// output, for the shell's command substitution, and needs no file at all.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,27 +72,59 @@ JumpWork run_the_tool(Console& console, int argc, char** argv)
     return work;
 }
 
-// The command file of this call: the shell's, or a private one of our own.
-std::optional<std::string> command_file_path(const char* given, bool own)
+// The directory the work leads the shell to, or "" for none; a path the
+// shell could not be given fails the jump. The shell reads one line: a path
+// that holds a line feed (a drive root, the home or working directory may)
+// would reach it cut short, as another directory.
+std::string directory_for_the_shell(const JumpWork& work, bool* failed)
 {
-    if (own) {
-        const std::string folder = temporary_folder();
-        std::optional<std::string> made = create_private_file(folder);
-        if (!made) std::fprintf(stderr, "kaz-shell: couldn't create a command file in '%s'\n", shown(folder).c_str());
-        return made;
+    std::string directory = work.destination ? work.destination->directory : std::string();
+    *failed = work.destination && work.destination->failed;
+    if (directory.find('\n') != std::string::npos) {
+        std::fprintf(stderr, "kaz-shell: the shell cannot be given a directory whose path holds a line feed: '%s'\n",
+                     shown(directory).c_str());
+        directory.clear();
+        *failed = true;
     }
-    std::optional<std::string> path = absolute_host_path(given);
-    if (!path) std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(given).c_str());
-    return path;
+    return directory;
+}
+
+// "-": the directory goes to standard output, for the command substitution
+// that called kaz-shell, and the messages to standard error; no file is made,
+// so none can be left behind whatever ends the run. A standard output that is
+// a file is a redirection of the call (tcsh hands one given to its alias to
+// the commands inside it): the directory would never reach the shell, and
+// nothing is done.
+int jump_for_command_substitution(const JumpStep& step)
+{
+    if (standard_output_is_a_file()) {
+        std::fputs("kaz-shell: refusing to jump: its output is redirected, so the shell would not be given the "
+                   "directory; call it without the redirection\n",
+                   stderr);
+        return 1;
+    }
+    StandardError to_standard_error;
+    const JumpWork work = step(to_standard_error);
+    if (work.interrupted) end_as_interrupted();
+    bool failed = false;
+    const std::string directory = directory_for_the_shell(work, &failed);
+    if (!directory.empty() && (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0)) {
+        std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
+        return 1;
+    }
+    return failed ? 1 : work.status;
 }
 
 }  // namespace
 
 int within_jump_file(const char* command_file, const JumpStep& step)
 {
-    const bool own = std::strcmp(command_file, "-") == 0;
-    const std::optional<std::string> path = command_file_path(command_file, own);
-    if (!path) return 1;
+    if (std::strcmp(command_file, "-") == 0) return jump_for_command_substitution(step);
+    const std::optional<std::string> path = absolute_host_path(command_file);
+    if (!path) {
+        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
+        return 1;
+    }
     CommandFileRefusal refusal;
     JumpFile file(*path, &refusal);
     if (!file.accepted()) {
@@ -105,29 +137,17 @@ int within_jump_file(const char* command_file, const JumpStep& step)
         return 1;
     }
     StandardOutput to_standard_output;
-    StandardError to_standard_error;
-    const JumpWork work = step(own ? static_cast<Console&>(to_standard_error) : to_standard_output);
+    const JumpWork work = step(to_standard_output);
     if (work.interrupted) {
         file.finish("");
         end_as_interrupted();
     }
-    std::string directory = work.destination ? work.destination->directory : std::string();
-    bool failed = work.destination && work.destination->failed;
-    // The shell reads one line: a path that holds a line feed (a drive root,
-    // the home or working directory may) would reach it cut short, as
-    // another directory.
-    if (directory.find('\n') != std::string::npos) {
-        std::fprintf(stderr, "kaz-shell: the shell cannot be given a directory whose path holds a line feed: '%s'\n",
-                     shown(directory).c_str());
-        directory.clear();
-        failed = true;
-    }
-    if (!file.finish(own || directory.empty() ? "" : directory + "\n")) {
+    bool failed = false;
+    const std::string directory = directory_for_the_shell(work, &failed);
+    // Always one line, empty when the shell stays: a function that reads no
+    // line at all knows that its read failed, not that nothing moved.
+    if (!file.finish(directory + "\n")) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
-        return 1;
-    }
-    if (own && !directory.empty() && (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0)) {
-        std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
         return 1;
     }
     return failed ? 1 : work.status;

@@ -65,7 +65,9 @@ struct Moves : testing::Test {
         ssize_t got;
         while (reader >= 0 && (got = read(reader, chunk, sizeof chunk)) > 0) left.append(chunk, got);
         if (reader >= 0) close(reader);
-        return {left, r.out, r.err};
+        // The file holds one line either way: an empty one when the shell stays.
+        EXPECT_TRUE(left.ends_with('\n')) << scene << ": '" << left << "'";
+        return {left == "\n" ? "" : left, r.out, r.err};
     }
 };
 

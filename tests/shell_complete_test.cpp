@@ -2,6 +2,7 @@
 // never the shell's file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "helpers.h"
@@ -61,6 +62,45 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
     zsh.send("exit\n");
     EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+}
+
+// A function named cd completes directories as the shell's cd does, a new
+// one the list does not hold among them, besides the list's names.
+TEST(Completion, a_function_named_cd_completes_directories_too_in_bash_and_zsh)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"Games"});
+    make_dirs(f.base.path, {"tmp"});
+    run_kaz(f, {"-m"});
+    make_dirs(f.c, {"Fresh"});
+    struct Shell {
+        std::string program, args, load, completed;
+    } shells[] = {
+        {"/bin/bash", "--norc --noprofile -i", "init bash --cmd cd)\"", "cd Fresh/"},
+        // zsh shows the slash it may take back in bold.
+        {"/usr/bin/zsh", "-f -i", "init zsh --cmd cd)\"; autoload -Uz compinit; compinit -u", "cd Fresh\x1b[1m/"},
+    };
+    for (const Shell& shell : shells) {
+        if (!exists(shell.program)) continue;
+        auto env = interactive_env(f);
+        env["TERM"] = "xterm";
+        std::vector<std::string> args;
+        for (std::size_t at = 0, end; at < shell.args.size(); at = end + 1) {
+            end = std::min(shell.args.find(' ', at), shell.args.size());
+            args.push_back(shell.args.substr(at, end - at));
+        }
+        PtyProcess sh(args, env, f.c, shell.program);
+        sh.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' " + shell.load + "\necho READY\n");
+        ASSERT_TRUE(sh.wait_for("READY\r\n")) << sh.seen;
+        ASSERT_TRUE(sh.wait_for("$ ")) << sh.seen;
+        sh.send("cd Fre\t");
+        EXPECT_TRUE(sh.wait_for(shell.completed)) << shell.program << "\n" << sh.seen;
+        sh.send("\r");
+        sh.send("echo \"AT:$PWD\"\n");
+        EXPECT_TRUE(sh.wait_for("AT:" + f.c + "/Fresh\r")) << shell.program << "\n" << sh.seen;
+        sh.send("exit\n");
+        sh.finish();
+    }
 }
 
 // Tab in xonsh's own line editor: the list's names, never file names, and a

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "driver/driver.h"
+#include "shell/init.h"
 
 #include "helpers.h"
 
@@ -66,6 +67,31 @@ TEST(Init, refuses_a_path_the_shell_cannot_quote)
         EXPECT_TRUE(r.err.ends_with(c.why)) << r.err;
         EXPECT_EQ(run_process(folder + "/kaz-shell", {"init", "bash"}, f.env).status, 0) << c.shell;
     }
+}
+
+// A function file's marks keep a line for the shells they name and for a
+// function named cd (cd) or any other (!cd); in a part printed once, cd
+// means either function; the notes are left out.
+TEST(Init, a_function_file_s_marks_keep_lines_for_the_shells_and_the_names_they_name)
+{
+    const std::string_view file = "# a note\n"
+                                  "#@ for each function\n"
+                                  "{NAME} every\n"
+                                  "{NAME} bash #@ bash\n"
+                                  "{NAME} zsh #@ zsh\n"
+                                  "{NAME} named cd #@ cd\n"
+                                  "{NAME} not named cd #@ !cd\n"
+                                  "{NAME} bash, named cd #@ zsh bash cd\n"
+                                  "#@ once\n"
+                                  "once, a cd among them #@ cd\n";
+    const ShellCode bash{"bash", {file}, sh_quoted, {}};
+    InitFacts facts{"kaz", "kazi", "/bin/kaz-shell", "", "", "", "", "", ""};
+    EXPECT_EQ(shell_code(bash, facts), "kaz every\nkaz bash\nkaz not named cd\n"
+                                       "kazi every\nkazi bash\nkazi not named cd\n");
+    facts.jump_name = "cd";
+    EXPECT_EQ(shell_code(bash, facts), "cd every\ncd bash\ncd named cd\ncd bash, named cd\n"
+                                       "kazi every\nkazi bash\nkazi not named cd\n"
+                                       "once, a cd among them\n");
 }
 
 // The line each shell's users know, in kaz-shell --help and in the manual.

@@ -53,15 +53,17 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         std::string left, out;
     } cases[] = {
         {"a jump", {"work"}, 0, f.c + "/Work\n", "KAZ: compiling directory list\n"},
-        {"-m", {"-m"}, 0, "", "KAZ: compiling directory list\n"},
+        // An empty line when the shell stays: a function that reads no line
+        // at all knows that its read failed.
+        {"-m", {"-m"}, 0, "\n", "KAZ: compiling directory list\n"},
         {"up a level", {".."}, 0, f.c + "\n", ""},
-        {"nothing found", {"-m", "zzz"}, 1, "", "KAZ: compiling directory list\nKAZ: match not found\n"},
-        {"the answer N (no terminal)", {"zzz"}, 1, "", "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
-        {"a drive that cannot be used", {"q."}, 1, "", "KAZ: drive Q is unavailable"},
+        {"nothing found", {"-m", "zzz"}, 1, "\n", "KAZ: compiling directory list\nKAZ: match not found\n"},
+        {"the answer N (no terminal)", {"zzz"}, 1, "\n", "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
+        {"a drive that cannot be used", {"q."}, 1, "\n", "KAZ: drive Q is unavailable"},
         // The lines appended before the run ended stay, as a command interpreter would run them.
         {"a jump, then nothing found", {"work", "-m", "zzz"}, 1, f.c + "/Work\n",
          "KAZ: compiling directory list\nKAZ: compiling directory list\nKAZ: match not found\n"},
-        {"the usage text", {}, 0, "", "\nKAZ v2.41\n"},
+        {"the usage text", {}, 0, "\n", "\nKAZ v2.41\n"},
     };
     for (const Case& c : cases) {
         std::remove((f.c + "/dir.lst").c_str());
@@ -76,6 +78,40 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         EXPECT_EQ(left, c.left) << c.what;
         EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what << ": " << r.out;
         EXPECT_FALSE(exists(file)) << c.what;
+    }
+}
+
+// "-": the directory goes to the command substitution that called kaz-shell
+// and the messages to standard error; no file is made, so no folder is
+// needed. An output redirected into a file or a device would never give the
+// shell the directory: nothing at all is done then.
+TEST_F(Jump, for_a_command_substitution_no_file_is_made_and_a_redirected_output_is_refused)
+{
+    f.env["TMPDIR"] = f.base.path + "/none";
+    const std::string refused =
+        "kaz-shell: refusing to jump: its output is redirected, so the shell would not be given the directory; call it "
+        "without the redirection\n";
+    struct Case {
+        const char* what;
+        std::string script, out, err;
+    } cases[] = {
+        {"into a file", "\"$0\" jump - -m work > out; echo \"$?:$(cat out)\"", "1:\n", refused},
+        {"into /dev/null", "\"$0\" jump - -m work > /dev/null; echo $?", "1\n", refused},
+        {"a command substitution", "d=$(\"$0\" jump - -m work); echo \"$?:$d\"", "0:" + f.c + "/Work\n",
+         "KAZ: compiling directory list\n"},
+        {"no move", "d=$(\"$0\" jump - zzz); echo \"$?:$d\"", "1:\n",
+         "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
+    };
+    for (const Case& c : cases) {
+        const bool listed = exists(f.c + "/dir.lst");
+        RunOptions in;
+        in.cwd = f.c;
+        const ProcessResult r = run_process("/bin/sh", {"-c", c.script, KAZ_SHELL_BINARY}, f.env, in);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        if (c.err == refused) {
+            EXPECT_EQ(exists(f.c + "/dir.lst"), listed) << c.what << ": nothing is done";
+        }
     }
 }
 
@@ -133,7 +169,7 @@ TEST_F(Jump, a_directory_whose_path_holds_a_line_feed_is_refused_not_cut_short)
         std::string left;
         ProcessResult r = jump({args}, &left, root + "/Games");
         EXPECT_EQ(r.status, 1) << args;
-        EXPECT_EQ(left, "") << args;
+        EXPECT_EQ(left, "\n") << args;
         EXPECT_NE(r.err.find("kaz-shell: the shell cannot be given a directory whose path holds a line feed: '" +
                              f.base.path + "/a\\x0ab"),
                   std::string::npos)

@@ -129,19 +129,12 @@ std::optional<std::string> program_on_path(std::string_view name)
     return std::nullopt;
 }
 
-std::string temporary_folder()
+bool standard_output_is_a_file()
 {
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
-
-std::optional<std::string> create_private_file(const std::string& folder)
-{
-    std::string name = folder + "/kaz.XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    close(fd);
-    return name;
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) != 0) return true;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return false;
+    return !(S_ISCHR(info.st_mode) && standard_output_is_terminal());
 }
 
 namespace {

@@ -23,3 +23,5 @@ __kaz_complete_{JUMP}() {
     done <<< "$__kaz_found"
 }
 builtin complete -F __kaz_complete_{JUMP} -- {JUMP} {PICK}
+# A function named cd completes directories too, as the shell's cd does.
+builtin complete -o plusdirs -F __kaz_complete_{JUMP} -- cd  #@ cd

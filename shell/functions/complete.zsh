@@ -5,10 +5,12 @@
 # after it has. {JUMP} and {PICK} name the two functions.
 __kaz_complete_{JUMP}() {
     builtin emulate -L zsh
-    builtin local __kaz_word=${(Q)words[CURRENT]} __kaz_line=''
+    builtin local __kaz_word=${(Q)words[CURRENT]} __kaz_line='' __kaz_none=1
     builtin local -a __kaz_words __kaz_shown
+    # A function named cd completes directories too, as zsh's cd does.
+    case $words[1] in cd) _cd && __kaz_none=0 ;; esac  #@ cd
     case $__kaz_word in
-    ''|.*) return 1 ;;
+    ''|.*) return $__kaz_none ;;
     -*) case $words[1] in {PICK}) builtin compadd -- {PICK_SWITCHES} ;; *) builtin compadd -- {JUMP_SWITCHES} ;; esac
         return ;;
     esac
@@ -16,7 +18,7 @@ __kaz_complete_{JUMP}() {
         __kaz_words+=("${__kaz_line%%$'\t'*}")
         __kaz_shown+=("${__kaz_line%%$'\t'*}  -- ${__kaz_line#*$'\t'}")
     done
-    (( $#__kaz_words )) || return 1
+    (( $#__kaz_words )) || return $__kaz_none
     builtin compadd -V kaz -U -l -d __kaz_shown -- "${__kaz_words[@]}"
     # Words that share no beginning with the text would leave none of it
     # on the line: the best is put there instead, Tab goes on to the next.

@@ -3,22 +3,35 @@
 #
 # tcsh can neither keep a file open across a command nor read a line
 # without starting a process, so its aliases do not hand kaz-shell a command
-# file: they pass "-", kaz-shell makes a private one of its own, writes its
-# messages (and the question) to standard error and the directory to
-# standard output, and the alias takes that line from a command
-# substitution. That substitution is the one process of a jump. Status 0 or
-# 1 means "go to the line"; a kaz-shell that has gone is reported by tcsh
-# itself ("Command not found").
+# file: they pass "-", kaz-shell writes its messages (and the question) to
+# standard error and the directory to standard output, and the alias takes
+# that line from a command substitution. That substitution is the one
+# process of a jump, and no file is made. Status 0 or 1 means "go to the
+# line"; a kaz-shell that has gone is reported by tcsh itself ("Command not
+# found").
 #
 # eval "`kaz-shell init tcsh`" joins the lines into one, so every command
 # ends with a semicolon, and an alias is one line of single-line ifs: a
 # backslash that ends a line here joins it to the next (without the next
 # one's indent) when kaz-shell prints it. The arguments reach kaz-shell as
-# words (:q), never as text tcsh parses again; the path of kaz-shell is kept
-# in a variable, so that the alias itself holds nothing but the fixed text
-# below and the function's name. ""cd reaches the builtin past an alias
-# named cd. The help comes from kaz-shell function-help (tcsh has no
-# printf, and its echo reads backslashes by a setting of the user's).
+# the words typed (:q), read once by the command substitution, never as
+# text tcsh parses again; the path of kaz-shell is kept in a variable, so
+# that the alias itself holds nothing but the fixed text below and the
+# function's name. ""cd reaches the builtin past an alias named cd. The help
+# comes from kaz-shell function-help (tcsh has no printf, and its echo reads
+# backslashes by a setting of the user's; glob prints a word as it is).
+#
+# tcsh hands a redirection of the alias (kaz games > file) to the commands
+# inside it, the command substitution among them: kaz-shell then finds its
+# output redirected and refuses, since the directory would not reach the
+# alias.
+#
+# An alias named cd stands in for the builtin: no argument, "-", "--", an
+# option of tcsh's cd (-p -l -n -v) and a first word that names a directory,
+# the words read as tcsh reads them, go to ""cd, which is given the words
+# as they were typed (so that tcsh's cd sees its options and "-" unquoted,
+# and a command substitution typed in them runs once more); anything else is
+# a jump. With KAZ_ECHO=1 the alias prints the directory after a move.
 set __kaz_shell = {KS} ;
 #@ for each function
 alias {NAME} '\
@@ -27,13 +40,24 @@ set __kaz_first = ($__kaz_args:q "") ; \
 set __kaz_dir = "" ; \
 set __kaz_status = 0 ; \
 set __kaz_mode = {SUB} ; \
-if ("$__kaz_first[1]" == "-h" || "$__kaz_first[1]" == "--help") set __kaz_mode = help ; \
-if ("$__kaz_first[1]" == "--version") set __kaz_mode = version ; \
-if ($__kaz_mode != {SUB}) $__kaz_shell:q function-help $__kaz_mode {SUB} {NAME} ; \
+set __kaz_words = (\!*) ; \  #@ cd
+set __kaz_word = ($__kaz_words:q "") ; \  #@ cd
+if ($#__kaz_words == 0 || "$__kaz_word[1]" == "-" || "$__kaz_word[1]" == "--" || "$__kaz_word[1]" =~ -[plnv]*) set __kaz_mode = cd ; \  #@ cd
+if ("$__kaz_word[1]" != "" && -d "$__kaz_word[1]") set __kaz_mode = cd ; \  #@ cd
+if ($__kaz_mode == {SUB} && ("$__kaz_first[1]" == "-h" || "$__kaz_first[1]" == "--help")) set __kaz_mode = help ; \
+if ($__kaz_mode == {SUB} && "$__kaz_first[1]" == "--version") set __kaz_mode = version ; \
+if ($__kaz_mode == help || $__kaz_mode == version) $__kaz_shell:q function-help $__kaz_mode {SUB} {NAME} ; \
 if ($__kaz_mode == {SUB}) set __kaz_dir = "`$__kaz_shell:q {SUB} - $__kaz_args:q`" ; \
 if ($__kaz_mode == {SUB}) set __kaz_status = $status ; \
 if ("$__kaz_dir" != "" && ! -d "$__kaz_dir") set __kaz_status = 1 ; \
 if ("$__kaz_dir" != "" && -d "$__kaz_dir") ""cd "$__kaz_dir" ; \
-unset __kaz_args __kaz_first __kaz_dir __kaz_mode ; \
+set __kaz_echo = 0 ; \
+if ($?KAZ_ECHO) ""eval set __kaz_echo = \"\$KAZ_ECHO:q\" ; \
+if ("$__kaz_dir" != "" && -d "$__kaz_dir" && "$__kaz_echo" == 1) glob "$cwd" ; \
+if ("$__kaz_dir" != "" && -d "$__kaz_dir" && "$__kaz_echo" == 1) ""echo ; \
+unset __kaz_args __kaz_first __kaz_dir __kaz_echo ; \
+if ($__kaz_mode == cd) ""cd \!* ; \  #@ cd
+unset __kaz_words __kaz_word ; \  #@ cd
+unset __kaz_mode ; \
 set status = $__kaz_status\
 ' ;

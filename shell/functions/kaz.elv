@@ -3,20 +3,32 @@
 # folder says how). They are loaded by eval (kaz-shell init elvish | slurp)
 # and handed to the interactive namespace with edit:add-var.
 #
-# path:temp-file creates the command file (a new private file, opened,
-# never one that was there), so the jump is the one call of the other
-# shells: kaz-shell jump on that file, then the line it left is read
-# through the file still open. Status 0 or 1 means "go to the line"; any
-# other failure, 126 and 127 (kaz-shell could not be run) among them, is
-# thrown on as elvish throws a failed command's. Every builtin is reached as
-# builtin:..., past functions of the user's. elvish's completion keeps only
-# the words that begin like the text typed.
+# path:temp-file creates the command file (a new private file of a random
+# name, opened, never one that was there), so the jump is the one call of
+# the other shells: kaz-shell jump on that file, then the line it left
+# (empty when the shell stays) is read through the file still open. Status 0
+# or 1 means "go to the line". Every builtin is reached as builtin:..., past
+# functions of the user's. elvish's completion keeps only the words that
+# begin like the text typed.
+#
+# A failure is elvish's failing status, an exception: kaz-shell's own (it
+# exited with 1 after its message, 126 or 127 when it could not be run, or
+# a signal ended it), thrown again from the function's first level, where
+# kaz-shell was called, so that elvish's traceback shows that call and the
+# user's line and nothing of the helpers. A file that kaz-shell could not
+# remove (kill -9) is removed.
+#
+# A function named cd stands in for the builtin: no argument, "-" and a
+# directory go to builtin:cd with its meaning (elvish's cd has no "-" and
+# fails there); anything else is a jump. With KAZ_ECHO=1 the function prints
+# the directory after a move.
 use builtin
 use path
 use file
 use str
 var __kaz_shell = {KS}
-fn __kaz_run {|sub @args|
+# The command file of a jump: a new file in TMPDIR, open.
+fn __kaz_command_file {
     if (builtin:not (path:is-regular $__kaz_shell)) {
         builtin:fail {CANNOT_RUN}
     }
@@ -24,34 +36,35 @@ fn __kaz_run {|sub @args|
     if (and (builtin:has-env TMPDIR) (builtin:not-eq (builtin:get-env TMPDIR) '')) {
         set folder = (builtin:get-env TMPDIR)
     }
-    var command-file = $nil
     try {
-        set command-file = (path:temp-file &dir=$folder 'kaz.*')
+        path:temp-file &dir=$folder 'kaz.*'
     } catch {
         builtin:fail "kaz-shell: couldn't create a command file in '"$folder"'"
     }
-    var failure = $nil
-    try {
-        (builtin:external $__kaz_shell) $sub $command-file[name] $@args
-    } catch e {
-        set failure = $e
-    }
+}
+# After kaz-shell: goes to the line it left, and puts what the function is
+# to throw ($ok when nothing failed) and whether the shell moved.
+fn __kaz_finish {|command-file failure|
     var dir = (str:trim-suffix (builtin:slurp < $command-file) "\n")
     file:close $command-file
-    var moves = (builtin:eq $failure $nil)
-    if (and (builtin:not $moves) (builtin:eq $failure[reason][type] external-cmd/exited)) {
-        set moves = (builtin:eq (builtin:to-string $failure[reason][exit-status]) 1)
+    var reason = [&type=ok]
+    if (builtin:not $failure) {
+        set reason = $failure[reason]
     }
-    if (and $moves (builtin:not-eq $dir '')) {
-        try {
-            builtin:cd $dir
-        } catch e {
-            if (builtin:eq $failure $nil) { set failure = $e }
+    if (builtin:eq $reason[type] external-cmd/signaled) {
+        # A signal ended kaz-shell before it could remove the file (kill -9).
+        if (path:is-regular $command-file[name]) {
+            builtin:nop ?((builtin:external rm) -f -- $command-file[name])
         }
     }
-    if (builtin:not-eq $failure $nil) {
-        builtin:fail $failure
+    var moves = (or (builtin:eq $reason[type] ok) (and (builtin:eq $reason[type] external-cmd/exited) (builtin:eq (builtin:to-string $reason[exit-status]) 1)))
+    var moved = $false
+    if (and $moves (builtin:not-eq $dir '')) {
+        var entered = ?(builtin:cd $dir)
+        set moved = (builtin:bool $entered)
+        if (and (builtin:not $moved) $failure) { set failure = $entered }
     }
+    builtin:put $failure $moved
 }
 fn __kaz_complete {|sub word|
     if (or (builtin:eq $word '') (str:has-prefix $word .)) {
@@ -71,6 +84,10 @@ fn __kaz_complete {|sub word|
 }
 #@ for each function
 fn {NAME} {|@args|
+    if (or (builtin:eq $args []) (builtin:eq $args[0] -) (path:is-dir &follow-symlink=$true $args[0])) {  #@ cd
+        builtin:cd $@args  #@ cd
+        builtin:return  #@ cd
+    }  #@ cd
     if (and (builtin:not-eq $args []) (builtin:has-value [-h --help --version] $args[0])) {
         if (builtin:eq $args[0] --version) {
             builtin:echo {VERSION}
@@ -79,7 +96,14 @@ fn {NAME} {|@args|
         }
         builtin:return
     }
-    __kaz_run {SUB} $@args
+    var command-file = (__kaz_command_file)
+    var failure = ?((builtin:external $__kaz_shell) {SUB} $command-file[name] $@args)
+    var moved = $false
+    set failure moved = (__kaz_finish $command-file $failure)
+    if (and $moved (builtin:has-env KAZ_ECHO) (builtin:eq (builtin:get-env KAZ_ECHO) 1)) {
+        builtin:echo $pwd
+    }
+    builtin:fail $failure
 }
 # Only the interactive shell has edit:; a script takes the functions from
 # eval's &on-end instead, and this part fails there, in ?(), which unlike a

@@ -2,20 +2,27 @@
 # kaz-shell init prints them with the words filled in (README.md in this
 # folder says how). They are loaded by execx($(kaz-shell init xonsh)).
 #
-# tempfile's mkstemp creates the command file (new, private, opened), so the
-# jump is the one call of the other shells: kaz-shell jump on that file, run
-# as a xonsh subprocess with the terminal its own, then the line it left is
-# read through the descriptor still open, and xonsh's own cd moves the
-# shell. Status 0 or 1 means "go to the line"; 126 or 127 means kaz-shell
-# itself could not be run. The arguments reach kaz-shell as a list, never as
-# text parsed again; every text filled in is a Python expression of plain
-# ASCII whatever bytes the paths hold.
+# tempfile's mkstemp creates the command file (new, private, of a random
+# name, opened), so the jump is the one call of the other shells: kaz-shell
+# jump on that file, run as a xonsh subprocess with the terminal its own,
+# then the line it left (empty when the shell stays) is read through the
+# descriptor still open, and xonsh's own cd moves the shell. Status 0 or 1
+# means "go to the line"; 126 or 127 means kaz-shell itself could not be
+# run, and a file that kaz-shell could not remove (kill -9) is removed. The
+# arguments reach kaz-shell as a list, never as text parsed again; every
+# text filled in is a Python expression of plain ASCII whatever bytes the
+# paths hold.
+#
+# An alias named cd stands in for xonsh's cd: no argument, "-", -P, -N (the
+# directory stack), a directory and a name xonsh's cd finds through CDPATH
+# go to it, with its messages and its status; anything else is a jump. With
+# KAZ_ECHO=1 the alias prints the directory after a move.
 def __kaz_define():
-    import os, sys, tempfile
+    import os, re, sys, tempfile
     from xonsh.dirstack import cd
     kaz_shell = {KS}
 
-    def run(sub, args, stderr):
+    def run(sub, args, stdout, stderr):
         if not (os.path.isfile(kaz_shell) and os.access(kaz_shell, os.X_OK)):
             print({CANNOT_RUN}, file=stderr)
             return 1
@@ -44,6 +51,7 @@ def __kaz_define():
             status = 128 - status
         if status in (126, 127):
             print({CANNOT_RUN}, file=stderr)
+        if status > 1:
             try:
                 os.remove(path)
             except OSError:
@@ -55,18 +63,39 @@ def __kaz_define():
                 if moved[1]:
                     print(moved[1], end='', file=stderr)
                 status = 1
+            elif str(__xonsh__.env.get('KAZ_ECHO', '')) == '1':
+                print(__xonsh__.env['PWD'], file=stdout)
         return status
 
-    def function(sub, help_text):
+    def shell_cd(args, stderr=None):
+        """xonsh's own cd, for an alias named cd: its status, and its message
+        on stderr unless there is none to write it to."""
+        _, err, status = (tuple(cd(list(args)) or ()) + (None, None, 0))[:3]
+        if err and stderr:
+            print(err, end='', file=stderr)
+        return status or 0
+
+    def for_the_shell_cd(args):
+        """Whether the words are for xonsh's cd rather than a jump."""
+        if not args or args[0] in ('-', '-P') or re.fullmatch(r'-[0-9]+', args[0]):
+            return True
+        return os.path.isdir(os.path.expanduser(args[0]))
+
+    def function(sub, name, help_text):
         def alias(args, stdin=None, stdout=None, stderr=None):
+            stdout, stderr = stdout or sys.stdout, stderr or sys.stderr
+            if name == 'cd' and for_the_shell_cd(args):
+                return shell_cd(args, stderr)
             if args and args[0] in ('-h', '--help', '--version'):
-                print({VERSION} if args[0] == '--version' else help_text, file=stdout or sys.stdout)
+                print({VERSION} if args[0] == '--version' else help_text, file=stdout)
                 return 0
-            return run(sub, args, stderr or sys.stderr)
+            if name == 'cd' and shell_cd(args) == 0:
+                return 0
+            return run(sub, args, stdout, stderr)
         return alias
 
-    aliases['{JUMP}'] = function('jump', {JUMP_HELP})
-    aliases['{PICK}'] = function('pick', {PICK_HELP})
+    aliases['{JUMP}'] = function('jump', '{JUMP}', {JUMP_HELP})
+    aliases['{PICK}'] = function('pick', '{PICK}', {PICK_HELP})
 
     # Tab: the words kaz-shell list gives for the text typed, each shown
     # with its path; never the file names, which would turn "Docu" into
@@ -74,7 +103,7 @@ def __kaz_define():
     # would read as more than text ($NAME expands even in quotes, globs,
     # Python) goes on the line as a Python string, @('...').
     try:
-        import re, subprocess
+        import subprocess
         from xonsh.completers.completer import add_one_completer
         from xonsh.completers.tools import RichCompletion, contextual_command_completer_for
     except ImportError:

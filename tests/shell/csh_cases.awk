@@ -2,7 +2,9 @@
 # by its checks: an alias takes the words as they were typed (a variable
 # named on the line reaches it as its name), so jump.tcsh sources these
 # lines instead of calling the aliases with the table's fields. A word is
-# quoted only where tcsh would read it as more than text, as a user types it.
+# quoted only where tcsh would read it as more than text, as a user types it
+# (a leading ~/ is left for tcsh to read). A directory that begins with / is
+# itself, any other one lies in the fixture.
 # Run as: awk -f csh_cases.awk cases.tsv > cases.csh
 function quoted(text) {
     gsub(/'/, "'\\''", text)
@@ -10,6 +12,7 @@ function quoted(text) {
     return "'" text "'"
 }
 function typed(word) {
+    if (word ~ /^~\//) return "~/" typed(substr(word, 3))
     return word ~ /^[A-Za-z0-9_.\/%^,+:=@-]+$/ ? word : quoted(word)
 }
 BEGIN { FS = "\t" }
@@ -24,5 +27,6 @@ BEGIN { FS = "\t" }
     print line
     print "set st = $status"
     print "check " quoted(what ": status") " " quoted($1) " \"$st\""
-    print "check " quoted(what ": where") " \"$base/\"" quoted($2) " \"$cwd\""
+    where = $2 ~ /^\// ? quoted($2) : "\"$base/\"" quoted($2)
+    print "check " quoted(what ": where") " " where " \"$cwd\""
 }

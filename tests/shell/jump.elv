@@ -30,13 +30,20 @@ fn check {|what expected actual|
         set failed = (+ $failed 1)
     }
 }
-# The exit status a call ended with: 0, or that of kaz-shell's exception.
+# The exit status a call ended with: 0, or that of kaz-shell's exception
+# (128 and the signal's number for one a signal ended).
 fn status-of {|f|
     try {
         $f
         put 0
     } catch e {
-        if (has-key $e[reason] exit-status) { put (to-string $e[reason][exit-status]) } else { put failed }
+        if (has-key $e[reason] exit-status) {
+            put (to-string $e[reason][exit-status])
+        } elif (has-key $e[reason] signal-number) {
+            put (to-string (+ 128 $e[reason][signal-number]))
+        } else {
+            put failed
+        }
     }
 }
 
@@ -47,17 +54,31 @@ fn load {|@init-args|
 }
 load
 
-# The jumps of the table, from drive C's root.
-cd $base/c
-for row [(from-lines < $here/cases.tsv)] {
-    if (or (eq $row '') (str:has-prefix $row '#')) { continue }
-    var field = [(str:split "\t" $row)]
-    var function = [&kaz=$kaz~ &kazi=$kazi~][$field[2]]
-    var arguments = $field[3..]
-    var what = (str:join ' ' $field[2..])
-    check $what': status' $field[0] (status-of { $function $@arguments > /dev/null })
-    check $what': where' $base/$field[1] $pwd
+# The jumps of a table, from drive C's root, with the functions given by
+# name. A directory that begins with / is itself; an argument that begins
+# with ~/ is given as elvish gives it. A row can be expected otherwise here.
+fn run-table {|table functions &otherwise=[&]|
+    cd $base/c
+    for row [(from-lines < $here/$table)] {
+        if (or (eq $row '') (str:has-prefix $row '#')) { continue }
+        var field = [(str:split "\t" $row)]
+        var function = $functions[$field[2]]
+        var arguments = [(for a $field[3..] { str:replace &max=1 '~/' $E:HOME'/' $a })]
+        var what = (str:join ' ' $field[2..])
+        var expected = $field[0..2]
+        if (has-key $otherwise $what) { set expected = $otherwise[$what] }
+        var where = $base/$expected[1]
+        if (str:has-prefix $expected[1] /) { set where = $expected[1] }
+        check $what': status' $expected[0] (status-of { $function $@arguments > /dev/null 2>&1 })
+        check $what': where' $where $pwd
+    }
 }
+run-table cases.tsv [&kaz=$kaz~ &kazi=$kazi~]
+# The same functions named cd stand in for elvish's cd, which has no "-"
+# (it fails there, and the shell stays).
+var cd-function = $nil
+eval ($kaz-shell init elvish --cmd cd | slurp) &on-end={|ns| set cd-function = $ns[cd~] }
+run-table cd_cases.tsv [&cd=$cd-function] &otherwise=[&'cd -'=[failed c]]
 check 'command files removed' '' (ls -A $base/tmp | slurp)
 check 'a text is never code' '' (find $base -name pwned | slurp)
 
@@ -125,6 +146,42 @@ for option [--cmd --pick-cmd] {
         }
     }
 }
+
+# The functions loaded from a copy of kaz-shell that a script then takes
+# the place of: kaz-shell ended by a signal (kill -9) leaves nothing behind.
+cd $base/c
+cp $kaz-shell $base/moved/kaz-shell
+eval ($base/moved/kaz-shell init elvish | slurp) &on-end={|ns| set kaz~ = $ns[kaz~] }
+echo "#!/bin/sh\nkill -9 $$" > $base/moved/kaz-shell
+check 'kill -9: status' 137 (status-of { kaz games })
+check 'kill -9: stays' $base/c $pwd
+check 'kill -9: nothing left' '' (ls -A $base/tmp | slurp)
+load
+
+# A failure is kaz-shell's own exception, thrown where the function called
+# it: elvish's traceback holds that call and the caller's line alone.
+cd $base/c
+try {
+    kaz zzz > /dev/null
+} catch e {
+    var places = [(for line [(str:split "\n" (show $e | slurp))] {
+        if (and (str:has-prefix $line '  ') (not (str:has-prefix $line '   '))) { put $line }
+    })]
+    check 'a failure: its reason' external-cmd/exited $e[reason][type]
+    check 'a failure: two places in its traceback' 2 (to-string (count $places))
+}
+
+# KAZ_ECHO=1 prints where a move led, on a line of its own after the move,
+# on standard output; nothing is printed without a move, or without it.
+cd $base/c
+set E:KAZ_ECHO = 1
+check 'KAZ_ECHO=1: the directory' [$base/c/Games] [(kaz games)]
+check 'KAZ_ECHO=1 after no move: only its messages' [] [(for line [(try { kaz zzz } catch { })] { if (not (str:has-prefix $line 'KAZ: ')) { put $line } })]
+for value ['' 0 yes] {
+    set E:KAZ_ECHO = $value
+    check 'KAZ_ECHO='$value [] [(kaz games)]
+}
+unset-env KAZ_ECHO
 
 check 'command files removed at the end' '' (ls -A $base/tmp | slurp)
 rm -rf $base

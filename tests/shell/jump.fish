@@ -30,15 +30,30 @@ end
 
 $kaz_shell init fish | source
 
-# The jumps of the table, from drive C's root.
-cd "$base/c"
-for row in (string match -rv '^(#|$)' < $here/cases.tsv)
-    set -l field (string split \t -- $row)
-    $field[3..-1] > /dev/null
-    set -l st $status
-    check "$field[3..-1]: status" $field[1] $st
-    check "$field[3..-1]: where" "$base/$field[2]" "$PWD"
+# The jumps of a table, from drive C's root. A directory that begins with /
+# is itself; an argument that begins with ~/ is given as fish gives it.
+function run_table
+    cd "$base/c"
+    for row in (string match -rv '^(#|$)' < $here/$argv[1])
+        set -l field (string split \t -- $row)
+        set -l where "$base/$field[2]"
+        string match -q '/*' -- $field[2]; and set where $field[2]
+        set -l command (string replace -r '^~/' "$HOME/" -- $field[3..-1])
+        $command > /dev/null 2>&1
+        set -l st $status
+        check "$argv[2]$field[3..-1]: status" $field[1] $st
+        check "$argv[2]$field[3..-1]: where" $where "$PWD"
+    end
 end
+run_table cases.tsv ''
+# The same functions named cd stand in for fish's cd; its own comes back
+# from fish's functions once they are gone.
+$kaz_shell init fish --cmd cd | source
+run_table cd_cases.tsv '--cmd cd: '
+cd "$base/c"
+cd -P . 2> /dev/null; check "--cmd cd: fish's cd takes no -P" "1:$base/c" "$status:$PWD"
+check "--cmd cd: directories completed too" "./Games/" (complete -C 'cd ./Ga' | string replace -r '\t.*' '' | string join ' ')
+functions -e cd
 check "command files removed" "" (leftovers)
 check "a text is never code" "" (find $base -name pwned | string collect)
 check "no variable of the function left" "" (set -n | string match -r '^kaz_(folder|file|try|name|status|dir)$' | string collect)
@@ -83,16 +98,48 @@ set TMPDIR "$base/tmp"
 check "no temporary folder: status" 1 $st; check "no temporary folder: stays" "$base/c" "$PWD"
 check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "$message"
 
-# An empty TMPDIR counts as unset: with every name the function would try in
-# /tmp taken, its message shows the folder it used.
+# The functions loaded from a copy of kaz-shell that a script then takes
+# the place of: what they hand kaz-shell, and what they do when it ends as
+# the script ends it.
+function stand_in
+    mkdir -p "$base/stand-in"; and cp $kaz_shell "$base/stand-in/kaz-shell"
+    "$base/stand-in/kaz-shell" init fish | source
+    printf '#!/bin/sh\n%s\n' $argv[1] > "$base/stand-in/kaz-shell"
+end
+
+# The names are fish's random numbers, in TMPDIR: the names a pid gives
+# cannot stop a jump. An empty TMPDIR counts as unset. All are removed.
+stand_in "printf '%s\\n' \"\$2\" >> '$base/names'; exec '$kaz_shell' \"\$@\""
+cd "$base/c"
+for try in 1 2 3 4 5; touch $base/tmp/kaz.$fish_pid.$try; end
+kaz games;                   check "names taken: jumps" "$base/c/Games" "$PWD"
+rm -f $base/tmp/kaz.$fish_pid.*
 set TMPDIR ''
 kaz games;                   check "empty TMPDIR: jumps" "$base/c/Games" "$PWD"
-check "empty TMPDIR: nothing left" "" (ls -A /tmp | string match "kaz.$fish_pid.*" | string collect)
-for try in 1 2 3 4 5; touch /tmp/kaz.$fish_pid.$try; end
-set -l message (kaz games 2>&1 | string collect); set -l st $pipestatus[1]
-for try in 1 2 3 4 5; rm -f /tmp/kaz.$fish_pid.$try; end
-check "empty TMPDIR: /tmp used" "1:kaz-shell: couldn't create a command file in '/tmp'" "$st:$message"
 set TMPDIR "$base/tmp"
+set -l names (cat $base/names)
+check "random names: in TMPDIR, then /tmp" "$base/tmp /tmp" (dirname $names | string join ' ')
+check "random names: not the pid's" "" (string match "*.$fish_pid.*" -- $names)
+check "random names: removed" "" (ls $names 2> /dev/null)
+rm -f $base/names
+
+# kaz-shell ended by a signal before it could remove anything (kill -9):
+# the function says so by its status and leaves nothing behind.
+cd "$base/c"
+stand_in 'kill -9 $$'
+kaz games 2> /dev/null;      check "kill -9: status" 137 $status
+check "kill -9: stays" "$base/c" "$PWD"
+check "kill -9: nothing left" "" (leftovers)
+
+# KAZ_ECHO=1 prints where a move led, on a line of its own after the move,
+# on standard output; nothing is printed without a move, or without it.
+$kaz_shell init fish | source
+set -l printed (KAZ_ECHO=1 kaz games 2> /dev/null; echo "$status:$PWD")
+check "KAZ_ECHO=1: the directory" "$base/c/Games 0:$base/c/Games" "$printed"
+check "KAZ_ECHO=1 after no move" "1:$base/c/Games" (KAZ_ECHO=1 kaz zzz > /dev/null 2>&1; echo "$status:$PWD")
+for value in '' 0 yes
+    check "KAZ_ECHO='$value'" "" (KAZ_ECHO=$value kaz games 2> /dev/null)
+end
 
 # kaz-shell moved away after the function was loaded.
 cd "$base/c"

@@ -33,40 +33,51 @@ leftovers() { ls -A "$base/tmp"; }
 
 eval "$("$kaz_shell" init "$shell_name")"
 
-# The jumps of the table (cases.tsv), from drive C's root. A row that
-# expects success is called bare: under set -e or err_return any failure
-# inside the function would end the run there, which the marker of the
-# mode's end shows.
+# The jumps of a table (cases.tsv, cd_cases.tsv), from drive C's root. A
+# row that expects success is called bare: under set -e or err_return any
+# failure inside the function would end the run there, which the marker of
+# the mode's end shows. A directory that begins with / is itself; an
+# argument that begins with ~/ is given as the shell gives it.
 tab=$(printf '\t')
-run_cases() {  # run_cases MODE
-    case_mode=$1
+run_table() {  # run_table TABLE MODE
+    case_mode=$2
     cd "$base/c"
     while IFS= read -r row <&3; do
         case $row in ''|'#'*) continue ;; esac
         set --
         while :; do
             case $row in
-            *"$tab"*) set -- "$@" "${row%%"$tab"*}"; row=${row#*"$tab"} ;;
-            *) set -- "$@" "$row"; break ;;
+            *"$tab"*) field=${row%%"$tab"*}; row=${row#*"$tab"} ;;
+            *) field=$row; row='' ;;
             esac
+            case $field in "~/"*) field=$HOME/${field#"~/"} ;; esac
+            set -- "$@" "$field"
+            case $row in '') break ;; esac
         done
         want_status=$1 want_dir=$2
+        case $want_dir in /*) ;; *) want_dir=$base/$want_dir ;; esac
         shift 2
         if [ "$want_status" = 0 ]; then
             "$@" > /dev/null; st=$?
         else
-            st=0; "$@" > /dev/null || st=$?
+            st=0; "$@" > /dev/null 2>&1 || st=$?
         fi
         check "$case_mode: $*: status" "$want_status" "$st"
-        check "$case_mode: $*: where" "$base/$want_dir" "$PWD"
-    done 3< "$here/cases.tsv"
+        check "$case_mode: $*: where" "$want_dir" "$PWD"
+    done 3< "$here/$1"
 }
 
 # The table under each option a user may have set: a successful jump never
 # ends the shell or the calling function, and the function leaves
 # noclobber as it found it.
 core_checks() {  # core_checks MODE NOCLOBBER
-    run_cases "$1"
+    run_table cases.tsv "$1"
+    # The same functions named cd stand in for the shell's cd.
+    eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
+    run_table cd_cases.tsv "$1 --cmd cd"
+    cd "$base/c/Games"
+    cd -P .. > /dev/null;  check "$1 --cmd cd: cd -P ..: the shell's option" "0:$base/c" "$?:$PWD"
+    unset -f cd
     check "$1: noclobber as it was" "$2" "$(clobber_state)"
     check "$1: command files removed" "" "$(leftovers)"
     echo "complete $1" >> "$results"
@@ -110,26 +121,110 @@ saved_path=$PATH; PATH=$base/empty
 kaz games;                   st=$?
 PATH=$saved_path;            check "no PATH: status" 0 "$st"; check "no PATH: jumps" "$base/c/Games" "$PWD"
 
-# The command file cannot be created: the function says where, and fails.
-cd "$base/c"
-TMPDIR=$base/none
-message=$(kaz games 2>&1);   st=$?
-TMPDIR=$base/tmp
-check "no temporary folder: status" 1 "$st"; check "no temporary folder: stays" "$base/c" "$PWD"
-check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "$message"
+# The functions loaded from a copy of kaz-shell that a script then takes
+# the place of: what they hand kaz-shell, and what they do when it ends as
+# the script ends it.
+stand_in() {  # stand_in SCRIPT
+    mkdir -p "$base/stand-in" && cp "$kaz_shell" "$base/stand-in/kaz-shell" &&
+        eval "$("$base/stand-in/kaz-shell" init "$shell_name")" &&
+        printf '#!/bin/sh\n%s\n' "$1" > "$base/stand-in/kaz-shell"
+}
+recording="printf '%s\\n' \"\$2\" >> '$base/names'; exec '$kaz_shell' \"\$@\""
 
-# An empty TMPDIR counts as unset. dash names its files by pid and try alone,
-# so taking every name in /tmp shows which folder the function used.
-TMPDIR=
-kaz games;                   check "empty TMPDIR: jumps" "$base/c/Games" "$PWD"
-check "empty TMPDIR: nothing left" "" "$(ls -A /tmp | grep "^kaz\.$$\." || :)"
-if [ "$shell_name" = sh ] && [ -z "${RANDOM-}" ]; then
-    for try in 1 2 3 4 5; do : >> "/tmp/kaz.$$.$try"; done
-    message=$(kaz games 2>&1); st=$?
-    for try in 1 2 3 4 5; do rm -f "/tmp/kaz.$$.$try"; done
-    check "empty TMPDIR: /tmp used" "1:kaz-shell: couldn't create a command file in '/tmp'" "$st:$message"
+if [ "$shell_name" = sh ]; then
+    # sh has no random source: kaz-shell makes no file, so no folder is
+    # needed and no name that another user made first can stop a jump.
+    cd "$base/c"
+    TMPDIR=$base/none
+    kaz games > /dev/null 2>&1; st=$?
+    TMPDIR=$base/tmp
+    check "no temporary folder needed: status" 0 "$st"; check "no temporary folder needed: jumps" "$base/c/Games" "$PWD"
+    for try in 1 2 3 4 5; do : > "$base/tmp/kaz.$$.$try"; done
+    kaz d.games > /dev/null 2>&1; st=$?
+    check "names taken: status" 0 "$st"; check "names taken: jumps" "$base/d/Games" "$PWD"
+    rm -f "$base/tmp/kaz.$$."*
+    stand_in "$recording"
+    kaz c.games > /dev/null 2>&1
+    check "the call: no file" "-" "$(cat "$base/names")"
+    rm -f "$base/names"
+else
+    # The command file cannot be created: the function says where, and fails.
+    cd "$base/c"
+    TMPDIR=$base/none
+    message=$(kaz games 2>&1);   st=$?
+    TMPDIR=$base/tmp
+    check "no temporary folder: status" 1 "$st"; check "no temporary folder: stays" "$base/c" "$PWD"
+    check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "$message"
+
+    # The names are random: the same process with the same $RANDOM (two
+    # subshells, seeded alike) names two files, in TMPDIR; an empty TMPDIR
+    # counts as unset. All are removed.
+    stand_in "$recording"
+    (RANDOM=7; kaz games); (RANDOM=7; kaz games)
+    TMPDIR=
+    kaz games
+    TMPDIR=$base/tmp
+    { read -r first; read -r second; read -r third; } < "$base/names"
+    check "random names: in TMPDIR" "$base/tmp:$base/tmp" "${first%/*}:${second%/*}"
+    check "random names: not the same" yes "$([ "$first" != "$second" ] && echo yes)"
+    check "random names: not the pid's" no "$(contains ".$$." "$first$second")"
+    check "empty TMPDIR: /tmp used" /tmp "${third%/*}"
+    check "random names: removed" no "$([ -e "$first" ] || [ -e "$second" ] || [ -e "$third" ] && echo yes || echo no)"
+    rm -f "$base/names"
 fi
-TMPDIR=$base/tmp
+
+# kaz-shell ended by a signal before it could remove anything (kill -9):
+# the function says so by its status and leaves nothing behind.
+cd "$base/c"
+stand_in 'kill -9 $$'
+st=0; kaz games 2> /dev/null || st=$?
+check "kill -9: status" 137 "$st"; check "kill -9: stays" "$base/c" "$PWD"
+check "kill -9: nothing left" "" "$(leftovers)"
+
+# A user's function named builtin, or a builtin disabled: the function never
+# works outside TMPDIR and never returns 0 without a move. Run where / is not
+# writable (as nobody when the tests run as root), so that a function that
+# went astray could not write there either.
+if [ "$shell_name" != sh ]; then
+    as_user() {
+        if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+    }
+    chmod 755 "$base"
+    mkdir -m 1777 "$base/open"
+    code=$("$kaz_shell" init "$shell_name")
+    # bash's builtin can be a function that passes everything on (its
+    # locals then vanish with it); one that does nothing stops the jump.
+    passing='builtin() { command builtin "$@"; }' disabled='enable -n read'
+    [ "$shell_name" = zsh ] && passing='' disabled='disable read'
+    for setting in $([ -n "$passing" ] && echo passing) nothing disabled; do
+        case $setting in
+        passing) setting=$passing want=0:$base/c/Games ;;
+        nothing) setting='builtin() { return 0; }' want=1:$base/c ;;
+        disabled) setting=$disabled want=1:$base/c ;;
+        esac
+        outcome=$(cd "$base/c" && TMPDIR=$base/open as_user timeout 10 "$shell_binary" -c \
+            "eval \"\$1\"; $setting; kaz games > /dev/null 2> '$base/open/err'; echo \"\$?:\$PWD\"" sh "$code")
+        check "$setting: status and place" "$want" "$outcome"
+        check "$setting: nothing left" "err" "$(ls -A "$base/open")"
+        case $setting in "$disabled")
+            check "$setting: says so" yes "$(contains "couldn't read the directory" "$(cat "$base/open/err")")" ;;
+        esac
+        rm -f "$base/open/err"
+    done
+fi
+
+# KAZ_ECHO=1 prints where a move led, on a line of its own after the move,
+# on standard output; a move that did not happen prints nothing, and
+# nothing is printed without it.
+eval "$("$kaz_shell" init "$shell_name")"
+printed=$(KAZ_ECHO=1 kaz games 2> /dev/null; echo "$?:$PWD")
+check "KAZ_ECHO=1: the directory" "$base/c/Games
+0:$base/c/Games" "$printed"
+check "KAZ_ECHO=1 after no move" "1:$base/c" "$(KAZ_ECHO=1 kaz zzz > /dev/null 2>&1; echo "$?:$PWD")"
+check "KAZ_ECHO=1 after a move up" "$base/c" "$(cd "$base/c/Games" && KAZ_ECHO=1 kaz . 2> /dev/null)"
+for value in '' 0 yes; do
+    check "KAZ_ECHO='$value'" "" "$(KAZ_ECHO=$value kaz games 2> /dev/null)"
+done
 
 # kaz-shell moved away after the function was loaded.
 cd "$base/c"
@@ -159,6 +254,8 @@ pickone id;                  check "--pick-cmd pickone" "$base/c/Games/Id" "$PWD
 cd "$base/c"
 # The picking function goes the same way: with one candidate ("games") it
 # jumps at once.
+failing=games
+[ "$shell_name" = sh ] && failing=q.games
 for option in --cmd --pick-cmd; do
     for name in command set return exec eval unset break if builtin printf read cd test local true emulate kaz-shell __kaz_x; do
         case $name in
@@ -171,7 +268,9 @@ for option in --cmd --pick-cmd; do
             outcome=$(contains "kaz-shell: $option '$name' cannot name the $shell_name function" "$code")
             check "$option $name: refused with a word" yes "$outcome"
         else
-            outcome=$(cd "$base/c" && timeout 10 "$shell_binary" -c "eval \"\$1\"; $name games; s1=\$?; TMPDIR=$base/none; $name games 2>/dev/null; echo \"\$s1:\$?:\$PWD\"" sh "$code" 2>&1)
+            # The second call fails: in a missing TMPDIR, or (sh, which needs
+            # none) on a drive that cannot be used.
+            outcome=$(cd "$base/c" && timeout 10 "$shell_binary" -c "eval \"\$1\"; $name games; s1=\$?; TMPDIR=$base/none; $name $failing 2>/dev/null; echo \"\$s1:\$?:\$PWD\"" sh "$code" 2>&1)
             check "$option $name: works" "0:1:$base/c/Games" "$outcome"
             [ "$must_refuse" = yes ] && check "$option $name: refused" refused accepted
         fi

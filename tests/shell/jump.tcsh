@@ -30,6 +30,13 @@ eval "`$kaz_shell:q init $init_name`"
 awk -f "$here/csh_cases.awk" "$here/cases.tsv" > "$base/cases.csh"
 cd "$base/c"
 source "$base/cases.csh"
+# The same aliases named cd stand in for tcsh's cd; -p is an option of its own.
+eval "`$kaz_shell:q init $init_name --cmd cd`"
+awk -f "$here/csh_cases.awk" "$here/cd_cases.tsv" > "$base/cd_cases.csh"
+cd "$base/c"
+source "$base/cd_cases.csh"
+cd -p .. > /dev/null;      check "cd -p ..: tcsh's option" "$base/c/Games" "$cwd"
+unalias cd
 check "command files removed" x "x`ls -A $base/tmp`"
 check "a text is never code" x "x`find $base -name pwned`"
 check "no variable of the alias left" "__kaz_shell __kaz_status " "`set | sed -n 's/^\(__kaz_[a-z_]*\).*/\1/p' | tr '\n' ' '`"
@@ -58,14 +65,54 @@ unalias cd
 check "no PATH, cd aliased: status" 0 "$st"
 check "no PATH, cd aliased: jumps" "$base/c/Games" "$cwd"
 
-# The command file cannot be created: kaz-shell says where, and fails.
+# No file is made, so no folder is needed.
 cd "$base/c"
 setenv TMPDIR "$base/none"
-kaz games >& "$base/message";  set st = $status
+kaz games;                 set st = $status
 setenv TMPDIR "$base/tmp"
-check "no temporary folder: status" 1 "$st"
-check "no temporary folder: stays" "$base/c" "$cwd"
-check "no temporary folder: message" "kaz-shell: couldn't create a command file in '$base/none'" "`cat $base/message`"
+check "no temporary folder needed: status" 0 "$st"
+check "no temporary folder needed: jumps" "$base/c/Games" "$cwd"
+
+# A redirection of the call reaches kaz-shell (tcsh hands it to the commands
+# inside the alias): it refuses, says why, and the shell stays.
+cd "$base/c"
+kaz games > "$base/out";   set st = $status
+check "redirected: status" 1 "$st"
+check "redirected: stays" "$base/c" "$cwd"
+check "redirected: nothing written" x "x`cat $base/out`"
+(kaz games > "$base/out") >& "$base/message"
+check "redirected: says so" 1 "`grep -c 'kaz-shell: refusing to jump: its output is redirected' $base/message`"
+kaz games < /dev/null;     check "input redirected: jumps" "$base/c/Games" "$cwd"
+
+# The aliases loaded from a copy of kaz-shell that a script then takes the
+# place of: kaz-shell ended by a signal (kill -9) leaves nothing behind.
+cd "$base/c"
+mkdir "$base/stand-in"
+cp "$kaz_shell" "$base/stand-in/kaz-shell"
+eval "`$base/stand-in/kaz-shell init $init_name`"
+printf '#\!/bin/sh\nkill -9 $$\n' > "$base/stand-in/kaz-shell"
+kaz games;                 set st = $status
+check "kill -9: status" 137 "$st"
+check "kill -9: stays" "$base/c" "$cwd"
+check "kill -9: nothing left" x "x`ls -A $base/tmp`"
+eval "`$kaz_shell:q init $init_name`"
+
+# KAZ_ECHO=1 prints where a move led, on a line of its own after the move,
+# on standard output; nothing is printed without a move, or without it. (An
+# alias's output is redirected as a whole only in a subshell.)
+cd "$base/c"
+setenv KAZ_ECHO 1
+(kaz games) > "$base/out"
+check "KAZ_ECHO=1: the directory" "$base/c/Games" "`cat $base/out`"
+check "KAZ_ECHO=1: one line" 1 "`wc -l < $base/out`"
+(kaz zzz) > "$base/out"
+check "KAZ_ECHO=1 after no move" x "x`cat $base/out`"
+foreach value ('' 0 yes)
+    setenv KAZ_ECHO "$value"
+    (kaz games) > "$base/out"
+    check "KAZ_ECHO=$value" x "x`cat $base/out`"
+end
+unsetenv KAZ_ECHO
 
 # kaz-shell moved away after the aliases were loaded.
 mkdir "$base/moved"

@@ -23,7 +23,7 @@ def rows(name):
 
 for d in rows('tree.txt'):
     os.makedirs(os.path.join(base, d))
-$HOME = base + '/home'
+$HOME = os.environ['HOME'] = base + '/home'  # xonsh's cd reads the process's own
 $KAZ_DRIVES = 'C=' + base + '/c:D=' + base + '/d'
 $TMPDIR = base + '/tmp'
 results = {'passed': 0, 'failed': 0}
@@ -53,13 +53,27 @@ def leftovers():
 
 execx(printed(kaz_shell, 'init', 'xonsh'))
 
-# The jumps of the table, from drive C's root.
-cd @(base + '/c')
-for row in rows('cases.tsv'):
-    status, where, *command = row.split('\t')
-    what = ' '.join(command)
-    check(what + ': status', int(status), ![@(command) > /dev/null].returncode)
-    check(what + ': where', base + '/' + where, $PWD)
+def run_table(name):
+    """The jumps of a table, from drive C's root. A directory that begins
+    with / is itself; an argument that begins with ~/ is given as xonsh
+    gives it."""
+    cd @(base + '/c')
+    for row in rows(name):
+        status, where, *command = row.split('\t')
+        what = ' '.join(command)
+        command = [os.path.expanduser(word) if word.startswith('~/') else word for word in command]
+        check(what + ': status', int(status), ![@(command) > /dev/null].returncode)
+        check(what + ': where', where if where.startswith('/') else base + '/' + where, $PWD)
+
+
+run_table('cases.tsv')
+# The same aliases named cd stand in for xonsh's cd; -P is an option of its own.
+own_cd = aliases['cd']
+execx(printed(kaz_shell, 'init', 'xonsh', '--cmd', 'cd'))
+run_table('cd_cases.tsv')
+cd -P .. > /dev/null
+check("cd -P ..: xonsh's option", base + '/c/Games', $PWD)
+aliases['cd'] = own_cd
 check('the working directory follows', $PWD, os.getcwd())
 check('command files removed', [], leftovers())
 check('a text is never code', [], [d for d, _, names in os.walk(base) if 'pwned' in names])
@@ -125,6 +139,30 @@ execx(printed(kaz_shell, 'init', 'xonsh'))
 cd @(base + '/c')
 ![kaz games]
 check('cd after --cmd cd was unloaded', base + '/c/Games', $PWD)
+
+# The aliases loaded from a copy of kaz-shell that a script then takes the
+# place of: kaz-shell ended by a signal (kill -9) leaves nothing behind.
+cd @(base + '/c')
+shutil.copy(kaz_shell, base + '/moved/kaz-shell')
+execx(printed(base + '/moved/kaz-shell', 'init', 'xonsh'))
+with open(base + '/moved/kaz-shell', 'w') as script:
+    script.write('#!/bin/sh\nkill -9 $$\n')
+check('kill -9: status', 137, ![kaz games].returncode)
+check('kill -9: stays', base + '/c', $PWD)
+check('kill -9: nothing left', [], leftovers())
+execx(printed(kaz_shell, 'init', 'xonsh'))
+
+# KAZ_ECHO=1 prints where a move led, on a line of its own after the move,
+# on standard output; nothing is printed without a move, or without it.
+cd @(base + '/c')
+$KAZ_ECHO = '1'
+check('KAZ_ECHO=1: the directory', base + '/c/Games\n', ended(!(kaz games)).out)
+check('KAZ_ECHO=1: moves', base + '/c/Games', $PWD)
+check('KAZ_ECHO=1 after no move', [], [line for line in ended(!(kaz zzz)).out.splitlines() if not line.startswith('KAZ: ')])
+for value in ['', '0', 'yes']:
+    $KAZ_ECHO = value
+    check('KAZ_ECHO=' + value, '', ended(!(kaz games)).out)
+del $KAZ_ECHO
 
 check('command files removed at the end', [], leftovers())
 cd /
