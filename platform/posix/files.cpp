@@ -165,6 +165,24 @@ std::optional<std::size_t> File::read(std::span<char> into)
     }
 }
 
+std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
+{
+    for (;;) {
+        ssize_t got = ::pread(as_fd(handle_), into.data(), into.size(), static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+std::optional<FileIdentity> File::identity() const
+{
+    struct stat info;
+    if (fstat(as_fd(handle_), &info) != 0) return std::nullopt;
+    auto nanoseconds = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                        static_cast<unsigned long long>(info.st_ino)};
+}
+
 bool File::write(std::string_view bytes) { return write_all(as_fd(handle_), bytes); }
 
 std::optional<long long> File::seek_end()
@@ -225,5 +243,10 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
 bool close_handle(std::intptr_t handle) { return ::close(as_fd(handle)) == 0; }
 
 bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_fd(handle), bytes); }
+
+bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view bytes)
+{
+    return lseek(as_fd(handle), static_cast<off_t>(offset), SEEK_SET) >= 0 && write_all(as_fd(handle), bytes);
+}
 
 bool rename_over(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
