@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/attributes.h"
@@ -250,6 +252,25 @@ bool ours_or_missing(const std::string& index_path)
     return got && *got == start.size() && std::string_view(start.data(), start.size()) == any_version;
 }
 
+// A list written again in place, to the same size, within the same tick of
+// the file system's clock as the list the index was made from, would have
+// the same identity: an index is only used when it was written after the
+// list last changed (name_index_search.cpp). Its first byte is written
+// again, the same, until its time says so; a clock that does not move in a
+// tenth of a second leaves no index.
+bool written_after(const std::string& index_path, const FileIdentity& list)
+{
+    std::optional<File> index = File::open(index_path, File::Access::read_write);
+    for (int attempt = 0; index && attempt < 100; ++attempt) {
+        const std::optional<FileIdentity> own = index->identity();
+        if (!own) return false;
+        if (own->modified > last_change(list)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!index->seek(0) || !index->write(first_line.substr(0, 1))) return false;
+    }
+    return false;
+}
+
 bool write_index(const std::string& list_path, const std::string& index_path, std::size_t block_size)
 {
     std::optional<File> list = File::open(list_path, File::Access::read);
@@ -266,7 +287,7 @@ bool write_index(const std::string& list_path, const std::string& index_path, st
     });
     // A list written to while it was read is indexed by the next compile.
     if (!read || !within_limit || list->identity() != before || !writer.finish(*before)) return false;
-    if (!temp->publish(index_path)) return false;
+    if (!temp->publish(index_path) || !written_after(index_path, *before)) return false;
     set_file_attributes(index_path, file_hidden);
     return true;
 }

@@ -44,6 +44,10 @@ struct NameIndexRecord {
 };
 std::optional<NameIndexRecord> read_name_index_record(std::string_view record);
 
+// When a list last changed, as its identity says: an index made from it is
+// used only when written later.
+inline long long last_change(const FileIdentity& list) { return list.changed > list.modified ? list.changed : list.modified; }
+
 // Where the index of the list at list_host_path lies: beside it, with
 // ".idx" in place of ".lst".
 std::string name_index_path(const std::string& list_host_path);

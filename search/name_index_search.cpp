@@ -139,7 +139,9 @@ std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path
     const std::optional<std::size_t> first = read_fully(*index, 0, buffer.span().first(first_read_size));
     if (!first) return std::nullopt;
     const std::optional<NameIndexLayout> layout = read_name_index_header(std::string_view(buffer.data(), *first));
-    if (!layout || layout->list != *list_identity || layout->top_end != index_identity->size) return std::nullopt;
+    if (!layout || layout->list != *list_identity || index_identity->modified <= last_change(*list_identity) ||
+        layout->top_end != index_identity->size)
+        return std::nullopt;
     if (search.anchored && !layout->has_top) return std::nullopt;
     // A text without a backslash matches only within a line's last name, and
     // anchored, only a top-level line's.
