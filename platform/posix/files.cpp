@@ -7,6 +7,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,7 +47,8 @@ int open_regular(int dir_fd, const char* name, int flags)
         errno = EINVAL;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Of the flags opened with only O_NONBLOCK is one that F_SETFL changes.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -121,8 +123,13 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
 
 void open_missing_standard_streams()
 {
+    // One poll finds the closed ones (POLLNVAL) where a test of each would
+    // take a call apiece.
+    struct pollfd streams[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    const bool polled = poll(streams, 3, 0) >= 0;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const bool closed = polled ? (streams[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (!closed) continue;
         // The lowest free number, which is fd itself once those below it are open.
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0 && null != fd) {
