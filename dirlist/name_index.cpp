@@ -273,10 +273,10 @@ bool written_after(const std::string& index_path, const FileIdentity& list)
 
 bool write_index(const std::string& list_path, const std::string& index_path, std::size_t block_size)
 {
-    std::optional<File> list = File::open(list_path, File::Access::read);
+    FileIdentity opened;
+    std::optional<File> list = File::open(list_path, File::Access::read, &opened);
     if (!list) return false;
-    const std::optional<FileIdentity> before = list->identity();
-    if (!before) return false;
+    const std::optional<FileIdentity> before = opened;
     std::optional<TempFile> temp = TempFile::create_beside(index_path);
     if (!temp || !temp->write(std::string(name_index_header_size, '\n'))) return false;
     IndexWriter writer(*temp, before->size / 2);

@@ -33,8 +33,9 @@ struct FileIdentity {
 class File {
 public:
     enum class Access { read, read_write };
-    // An existing regular file, or nullopt.
-    static std::optional<File> open(const std::string& host_path, Access access);
+    // An existing regular file, or nullopt. With identity given, the
+    // identity of the file opened goes there.
+    static std::optional<File> open(const std::string& host_path, Access access, FileIdentity* identity = nullptr);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

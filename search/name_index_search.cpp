@@ -127,20 +127,18 @@ private:
 std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path, const PreparedSearch& search)
 {
     if (search.wildcard || search.spans_names) return std::nullopt;
-    std::optional<File> index = File::open(name_index_path(list_host_path), File::Access::read);
+    FileIdentity index_identity, list_identity;
+    std::optional<File> index = File::open(name_index_path(list_host_path), File::Access::read, &index_identity);
     if (!index) return std::nullopt;
-    std::optional<File> list = File::open(list_host_path, File::Access::read);
+    std::optional<File> list = File::open(list_host_path, File::Access::read, &list_identity);
     if (!list) return std::nullopt;
-    const std::optional<FileIdentity> list_identity = list->identity();
-    const std::optional<FileIdentity> index_identity = index->identity();
-    if (!list_identity || !index_identity) return std::nullopt;
 
     CheckedBuffer buffer(block_size);
     const std::optional<std::size_t> first = read_fully(*index, 0, buffer.span().first(first_read_size));
     if (!first) return std::nullopt;
     const std::optional<NameIndexLayout> layout = read_name_index_header(std::string_view(buffer.data(), *first));
-    if (!layout || layout->list != *list_identity || index_identity->modified <= last_change(*list_identity) ||
-        layout->top_end != index_identity->size)
+    if (!layout || layout->list != list_identity || index_identity.modified <= last_change(list_identity) ||
+        layout->top_end != index_identity.size)
         return std::nullopt;
     if (search.anchored && !layout->has_top) return std::nullopt;
     // A text without a backslash matches only within a line's last name, and
@@ -157,7 +155,7 @@ std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path
         kept = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(*first), end) - begin);
         std::memmove(data, data + begin, kept);
     }
-    IndexSearch records(*list, list_identity->size, search);
+    IndexSearch records(*list, list_identity.size, search);
     for (;;) {
         long long read_to = at + static_cast<long long>(kept);
         while (kept < block_size && read_to < end) {

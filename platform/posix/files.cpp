@@ -35,14 +35,22 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
+FileIdentity identity_of(const struct stat& info)
+{
+    auto nanoseconds = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                        static_cast<unsigned long long>(info.st_ino)};
+}
+
 // Opens name (relative to dir_fd) only if it is a regular file; the
-// descriptor is blocking again afterwards.
-int open_regular(int dir_fd, const char* name, int flags)
+// descriptor is blocking again afterwards. The file's status goes to info.
+int open_regular(int dir_fd, const char* name, int flags, struct stat* info = nullptr)
 {
     int fd = openat(dir_fd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat own;
+    if (!info) info = &own;
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -156,10 +164,12 @@ std::optional<std::string> absolute_host_path(std::string_view path)
     return absolute.append(path);
 }
 
-std::optional<File> File::open(const std::string& host_path, Access access)
+std::optional<File> File::open(const std::string& host_path, Access access, FileIdentity* identity)
 {
-    int fd = open_regular(AT_FDCWD, host_path.c_str(), access == Access::read ? O_RDONLY : O_RDWR);
+    struct stat info;
+    int fd = open_regular(AT_FDCWD, host_path.c_str(), access == Access::read ? O_RDONLY : O_RDWR, &info);
     if (fd < 0) return std::nullopt;
+    if (identity) *identity = identity_of(info);
     return File(fd);
 }
 
@@ -185,9 +195,7 @@ std::optional<FileIdentity> File::identity() const
 {
     struct stat info;
     if (fstat(as_fd(handle_), &info) != 0) return std::nullopt;
-    auto nanoseconds = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
-                        static_cast<unsigned long long>(info.st_ino)};
+    return identity_of(info);
 }
 
 bool File::write(std::string_view bytes) { return write_all(as_fd(handle_), bytes); }

@@ -65,7 +65,7 @@ std::optional<std::string> absolute_host_path(std::string_view path)
     return to_utf8(std::wstring_view(full, length));
 }
 
-std::optional<File> File::open(const std::string& host_path, Access access)
+std::optional<File> File::open(const std::string& host_path, Access access, FileIdentity* identity)
 {
     const DWORD wanted = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const std::wstring path = wide_path(host_path);
@@ -78,7 +78,13 @@ std::optional<File> File::open(const std::string& host_path, Access access)
         CloseHandle(handle);
         return std::nullopt;
     }
-    return File(as_value(handle));
+    File file(as_value(handle));
+    if (identity) {
+        std::optional<FileIdentity> known = file.identity();
+        if (!known) return std::nullopt;
+        *identity = *known;
+    }
+    return file;
 }
 
 std::optional<std::size_t> File::read(std::span<char> into)
