@@ -134,7 +134,8 @@ std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path
     if (!list) return std::nullopt;
 
     CheckedBuffer buffer(block_size);
-    const std::optional<std::size_t> first = read_fully(*index, 0, buffer.span().first(first_read_size));
+    const auto first_size = static_cast<std::size_t>(std::min<long long>(first_read_size, index_identity.size));
+    const std::optional<std::size_t> first = read_fully(*index, 0, buffer.span().first(first_size));
     if (!first) return std::nullopt;
     const std::optional<NameIndexLayout> layout = read_name_index_header(std::string_view(buffer.data(), *first));
     if (!layout || layout->list != list_identity || index_identity.modified <= last_change(list_identity) ||
