@@ -124,8 +124,9 @@ public:
     }
 
     // Hands each line with its offset to take(offset, line), the line with
-    // its CR if it has one. False when the list could not be read, or holds
-    // a Ctrl-Z (the scan ends the list there; a compiled list has none).
+    // its CR if it has one, until take returns false. False then, and when
+    // the list could not be read, or holds a Ctrl-Z (the scan ends the list
+    // there; a compiled list has none).
     template <typename Take>
     bool each(Take take)
     {
@@ -142,15 +143,16 @@ public:
             bool too_long = tail_too_long;
             while (const char* newline = find_last_char(data, end, '\n')) {
                 const auto begin = static_cast<std::size_t>(newline - data) + 1;
-                take(at + static_cast<long long>(begin), too_long ? std::string_view() : std::string_view(data + begin, end - begin));
+                if (!take(at + static_cast<long long>(begin),
+                          too_long ? std::string_view() : std::string_view(data + begin, end - begin)))
+                    return false;
                 too_long = false;
                 end = begin - 1;
             }
             tail_too_long = too_long || end > longest_line;
             tail = tail_too_long ? 0 : end;
         }
-        take(0, tail_too_long ? std::string_view() : std::string_view(data, tail));
-        return true;
+        return take(0, tail_too_long ? std::string_view() : std::string_view(data, tail));
     }
 
 private:
@@ -280,13 +282,11 @@ bool write_index(const std::string& list_path, const std::string& index_path, st
     std::optional<TempFile> temp = TempFile::create_beside(index_path);
     if (!temp || !temp->write(std::string(name_index_header_size, '\n'))) return false;
     IndexWriter writer(*temp, before->size / 2);
-    bool within_limit = true;
     LinesFromTheEnd lines(*list, before->size, std::max(block_size, longest_line));
-    const bool read = lines.each([&](long long offset, std::string_view line) {
-        within_limit = within_limit && writer.take(offset, line);
-    });
+    const bool read_whole = lines.each([&](long long offset, std::string_view line) { return writer.take(offset, line); });
     // A list written to while it was read is indexed by the next compile.
-    if (!read || !within_limit || list->identity() != before || !writer.finish(*before)) return false;
+    if (!read_whole || list->identity() != before || !writer.finish(*before)) return false;
+    if constexpr (replacing_needs_normal_attributes) set_file_attributes(index_path, file_normal);
     if (!temp->publish(index_path) || !written_after(index_path, *before)) return false;
     set_file_attributes(index_path, file_hidden);
     return true;
