@@ -3,7 +3,15 @@
 
 #if defined(__x86_64__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header is written for C: its functions return _Bool, which clang's
+// C++ does not know (GCC's takes it as bool).
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define KAZ_LIBC_CPU_FEATURES 1
 #endif
 #endif
