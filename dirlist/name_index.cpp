@@ -275,19 +275,18 @@ bool written_after(const std::string& index_path, const FileIdentity& list)
 
 bool write_index(const std::string& list_path, const std::string& index_path, std::size_t block_size)
 {
-    FileIdentity opened;
-    std::optional<File> list = File::open(list_path, File::Access::read, &opened);
+    FileIdentity before;
+    std::optional<File> list = File::open(list_path, File::Access::read, &before);
     if (!list) return false;
-    const std::optional<FileIdentity> before = opened;
     std::optional<TempFile> temp = TempFile::create_beside(index_path);
     if (!temp || !temp->write(std::string(name_index_header_size, '\n'))) return false;
-    IndexWriter writer(*temp, before->size / 2);
-    LinesFromTheEnd lines(*list, before->size, std::max(block_size, longest_line));
+    IndexWriter writer(*temp, before.size / 2);
+    LinesFromTheEnd lines(*list, before.size, std::max(block_size, longest_line));
     const bool read_whole = lines.each([&](long long offset, std::string_view line) { return writer.take(offset, line); });
     // A list written to while it was read is indexed by the next compile.
-    if (!read_whole || list->identity() != before || !writer.finish(*before)) return false;
+    if (!read_whole || list->identity() != before || !writer.finish(before)) return false;
     if constexpr (replacing_needs_normal_attributes) set_file_attributes(index_path, file_normal);
-    if (!temp->publish(index_path) || !written_after(index_path, *before)) return false;
+    if (!temp->publish(index_path) || !written_after(index_path, before)) return false;
     set_file_attributes(index_path, file_hidden);
     return true;
 }

@@ -6,9 +6,10 @@
 //
 // The list stays the one source of truth and the index is optional: an
 // index made from another version of the list than the one that stands (a
-// list compiled since, or edited by hand), or one that cannot be read whole,
-// is passed by and the list is scanned; and the line an index points to is
-// read from the list and matched there before it is chosen.
+// list compiled since, or edited by hand), one written before the list last
+// changed, or one that cannot be read whole, is passed by and the list is
+// scanned; and the line an index points to is read from the list and
+// matched there before it is chosen.
 //
 // The file: a header (what is below), then the records of the last names,
 // then those of the top-level lines. A record is where its line begins in
