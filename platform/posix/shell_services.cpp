@@ -333,7 +333,9 @@ bool JumpFile::still_named_by_path() const
 // length only where they are shorter: a file cut to nothing and then
 // written is written out to the disk at its close by ext4 (its safeguard
 // for files rewritten in place), which would cost a jump more than anything
-// else it does, for a file that lives a moment.
+// else it does, for a file that lives a moment; and even a cut to the
+// length it has costs ext4 a tenth of a millisecond. Only this process has
+// written the file since it was accepted empty.
 bool JumpFile::finish(std::string_view contents)
 {
     bool written = write_all_at_start(fd_, contents) &&
