@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds kaz as it was at COMMIT (default: the last commit before the faster
-# walk and scan, the figures' "before"), once, and prints the binary's path.
+# Builds kaz and kaz-shell as they were at COMMIT (default: the last commit
+# before the faster walk and scan, the figures' "before"), once, and prints
+# the path of kaz; kaz-shell is beside it.
 #   bench/build_base.sh [COMMIT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 commit=$(git -C "$here" rev-parse --short "${1:-f9333e0}")
 base=${BENCH_DIR:-/tmp/kaz-bench}/base-$commit
-if [ ! -x "$base/build/kaz" ]; then
+if [ ! -x "$base/build/kaz" ] || [ ! -x "$base/build/kaz-shell" ]; then
   rm -rf "$base" && mkdir -p "$base/src"
   git -C "$here/.." archive "$commit" | tar -x -C "$base/src"
   cmake -S "$base/src" -B "$base/build" -DKAZ_TESTS=OFF > /dev/null
-  cmake --build "$base/build" -j8 --target kaz > /dev/null
+  cmake --build "$base/build" -j8 --target kaz kaz-shell > /dev/null
 fi
 echo "$base/build/kaz"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dirlist/name_index.h"
 #include "platform/attributes.h"
 #include "platform/limits.h"
 #include "platform/process.h"
@@ -62,6 +63,9 @@ bool write_list(Session& session, const Compile& compile)
             if (written || was_hidden) hiding = set_file_attributes(compile.list, file_hidden);
         }
     }
+    // The list's name index is made from the list as it now stands; without
+    // one a search reads the whole list, as it would anyway.
+    if (written) index_list(compile.list);
     if (!written) {
         session.failed = true;
         session.console.write(formatted("KAZ: couldn't write directory list '%s'\n", shown(compile.list).c_str()));

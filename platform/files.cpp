@@ -4,6 +4,8 @@
 
 #include "platform/internal.h"
 
+void remove_file(const std::string& host_path) { erase_file(host_path.c_str()); }
+
 File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked_)
 {
     other.handle_ = no_handle;
@@ -47,6 +49,12 @@ void TempFile::discard()
 bool TempFile::write(std::string_view bytes)
 {
     if (!failed_ && !write_to_handle(handle_, bytes)) failed_ = true;
+    return !failed_;
+}
+
+bool TempFile::write_at(long long offset, std::string_view bytes)
+{
+    if (!failed_ && !write_to_handle_at(handle_, offset, bytes)) failed_ = true;
     return !failed_;
 }
 

@@ -19,11 +19,23 @@ void open_missing_standard_streams();
 // working directory cannot be named.
 std::optional<std::string> absolute_host_path(std::string_view path);
 
+// What tells one version of a file from another: a file that is written,
+// or replaced by another under its name, has another identity. The times
+// are in the system's own units; only equality means anything.
+struct FileIdentity {
+    long long size = 0;
+    long long modified = 0;         // the last write
+    long long changed = 0;          // the last change of its contents or attributes (0 where the system keeps none)
+    unsigned long long number = 0;  // the file's number on its volume
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class File {
 public:
     enum class Access { read, read_write };
-    // An existing regular file, or nullopt.
-    static std::optional<File> open(const std::string& host_path, Access access);
+    // An existing regular file, or nullopt. With identity given, the
+    // identity of the file opened goes there.
+    static std::optional<File> open(const std::string& host_path, Access access, FileIdentity* identity = nullptr);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -33,6 +45,11 @@ public:
 
     // Up to into.size() bytes; 0 at the end of the file; nullopt on an error.
     std::optional<std::size_t> read(std::span<char> into);
+    // The same from offset. Where read() goes on afterwards is the system's
+    // choice: a caller that reads on from its position seeks first.
+    std::optional<std::size_t> read_at(long long offset, std::span<char> into);
+    // The identity of the file open here, or nullopt.
+    std::optional<FileIdentity> identity() const;
     // All of bytes at the current offset, or false.
     bool write(std::string_view bytes);
     // Moves to the end and returns the file's size.
@@ -52,6 +69,9 @@ private:
     bool locked_ = false;
 };
 
+// Removes a file, if it can; a missing one is no error.
+void remove_file(const std::string& host_path);
+
 // A private new file beside a path, under a name that begins with a period
 // so that listings and walks pass it by. It is removed again when the
 // process ends or is killed before publish, and when it goes out of scope
@@ -68,6 +88,9 @@ public:
 
     // Once a write has failed, every later one fails too and publish refuses.
     bool write(std::string_view bytes);
+    // The same at offset, over what was written there (a header completed
+    // last); later writes go on where this one ended.
+    bool write_at(long long offset, std::string_view bytes);
     // Only when every write succeeded: renames the file over host_path in one
     // step. On failure host_path is untouched and the file is removed.
     bool publish(const std::string& host_path);

@@ -100,5 +100,6 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+    std::size_t started_ = 0;  // the bytes start() wrote
     bool finished_ = false;
 };

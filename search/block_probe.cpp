@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/processor.h"
 #include "search/case_fold.h"
 
 namespace {
@@ -230,7 +231,7 @@ __attribute__((target("avx2"))) const char* last_avx2(const char* from, std::siz
     return nullptr;
 }
 
-bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool has_avx2() { return processor_has_avx2(); }
 #else
 bool has_avx2() { return false; }
 #endif

@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "search/block_probe.h"
 #include "search/matcher.h"
+#include "search/name_index_search.h"
 
 namespace {
 
@@ -217,6 +218,8 @@ std::size_t scan_block_minimum() { return kaz_path_size + 1; }
 
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options)
 {
+    if (options.use_index)
+        if (std::optional<ScanResult> indexed = choose_by_name_index(host_path, search)) return std::move(*indexed);
     ScanResult result;
     std::optional<File> list = File::open(host_path, File::Access::read);
     if (!list) {

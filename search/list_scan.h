@@ -17,6 +17,8 @@ struct ScanOptions {
     // want many block edges in a short list.
     std::size_t block_size = 256 * 1024;
     ProbeInstructions instructions = ProbeInstructions::best;
+    // The list's name index may give the choice instead (scan_list only).
+    bool use_index = true;
 };
 
 // The smallest block that holds every line a search may choose with its
@@ -32,7 +34,9 @@ struct ScanResult {
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
 // list; empty lines, lines longer than any path, and lines that cannot name
 // a directory (not starting with a backslash, or holding a NUL) are never
-// chosen. A list that cannot be opened is missing.
+// chosen. A list that cannot be opened is missing. A plain text is looked
+// up in the list's name index where one stands for this very list, with the
+// same choice.
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
 
 enum class CandidateScan {

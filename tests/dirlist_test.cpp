@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "helpers.h"
 
@@ -393,6 +394,34 @@ TEST(DirList, an_interrupted_compile_leaves_the_old_list_and_no_temporary_file)
         EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\OLD\r\n");
         EXPECT_TRUE(stray_temporaries(f.c).empty()) << strsignal(signal_number);
     }
+}
+
+// A signal the caller chose to ignore (nohup, a background job) stays
+// ignored: the compile it reaches goes on to its end.
+TEST(DirList, a_signal_the_caller_ignores_stays_ignored)
+{
+    DriveFixture f;
+    make_wide_tree(f.c, 20000);
+    for (int round = 0; round < 20; ++round) {
+        std::remove((f.c + "/dir.lst").c_str());
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &ignore, &before);
+        const int pid = spawn_kaz({f.cmd, "-m"}, f.env, f.c);
+        sigaction(SIGHUP, &before, nullptr);
+        siginfo_t ended{};
+        while (stray_temporaries(f.c).empty() &&
+               !(waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0))
+            usleep(200);
+        const bool running = ended.si_pid == 0;
+        kill(pid, SIGHUP);
+        EXPECT_EQ(wait_for_exit(pid), 0);
+        if (!running) continue;  // the compile was over before the signal could reach it
+        EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+        EXPECT_TRUE(stray_temporaries(f.c).empty());
+        return;
+    }
+    FAIL() << "every compile ended before the signal could reach it";
 }
 
 // SIGKILL leaves the unfinished list behind; a later compile removes it once

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "helpers.h"
 #include "platform/attributes.h"
@@ -253,6 +254,54 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
     EXPECT_TRUE(fresh->publish(list));
     EXPECT_EQ(read_file(list), "new\r\n");
     EXPECT_EQ(list_names(f.c), std::vector<std::string>{"dir.lst"});
+}
+
+// Each set of closed standard streams, in a child: the closed ones come back
+// on the null device, the others stay as they were.
+TEST(Files, closed_standard_streams_are_opened_on_the_null_device)
+{
+    struct stat null_device;
+    ASSERT_EQ(stat("/dev/null", &null_device), 0);
+    for (unsigned closed = 0; closed < 8; ++closed) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int kept = open("/dev/zero", O_RDONLY);  // the open ones: the zero device
+            for (int fd = 0; fd <= 2; ++fd) dup2(kept, fd);
+            close(kept);
+            for (int fd = 0; fd <= 2; ++fd)
+                if (closed & (1u << fd)) close(fd);
+            open_missing_standard_streams();
+            for (int fd = 0; fd <= 2; ++fd) {
+                struct stat info;
+                if (fstat(fd, &info) != 0) _exit(10 + fd);
+                const bool on_null = info.st_rdev == null_device.st_rdev;
+                if (on_null != ((closed & (1u << fd)) != 0)) _exit(20 + fd);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "closed " << closed << ": " << WEXITSTATUS(status);
+    }
+}
+
+TEST(Drives, only_a_directory_can_be_entered)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"dir"});
+    write_file(f.c + "/program", "#!/bin/sh\n");
+    ASSERT_EQ(chmod((f.c + "/program").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((f.c + "/dir").c_str(), (f.c + "/to_dir").c_str()), 0);
+    ASSERT_EQ(symlink((f.c + "/none").c_str(), (f.c + "/dangling").c_str()), 0);
+    const struct {
+        std::string path;
+        bool enters;
+    } cases[] = {
+        {f.c + "/dir", true},      {f.c + "/to_dir", true},   {f.c + "/program", false},
+        {f.c + "/dangling", false}, {f.c + "/none", false},   {"", false},
+        {"/dev/null", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(directory_can_be_entered(c.path), c.enters) << c.path;
 }
 
 // The key reader, through the question the tool asks after a failed search.

@@ -51,6 +51,7 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         std::vector<std::string> args;
         int status;
         std::string left, out;
+        std::string cwd = "";
     } cases[] = {
         {"a jump", {"work"}, 0, f.c + "/Work\n", "KAZ: compiling directory list\n"},
         // An empty line when the shell stays: a function that reads no line
@@ -64,6 +65,8 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         {"a jump, then nothing found", {"work", "-m", "zzz"}, 1, f.c + "/Work\n",
          "KAZ: compiling directory list\nKAZ: compiling directory list\nKAZ: match not found\n"},
         {"the usage text", {}, 0, "\n", "\nKAZ v2.41\n"},
+        // A directory shorter than the first line the file held.
+        {"up a level outside every drive, to the root", {".."}, 0, "/\n", "", "/"},
     };
     for (const Case& c : cases) {
         std::remove((f.c + "/dir.lst").c_str());
@@ -73,7 +76,7 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         }
         write_file(file, "");
         std::string left;
-        ProcessResult r = jump(c.args, &left);
+        ProcessResult r = jump(c.args, &left, c.cwd);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(left, c.left) << c.what;
         EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.what << ": " << r.out;

@@ -103,8 +103,13 @@ std::variant<DriveMap, std::string> load_drive_map()
     return drives;
 }
 
+// "path/." resolves only through a directory that may be entered, and then
+// names that directory: one call tells both. A path with no room for the
+// two bytes asks twice.
 bool directory_can_be_entered(const std::string& host_path)
 {
+    if (host_path.empty()) return false;
+    if (host_path.size() + 2 < PATH_MAX) return access((host_path + "/.").c_str(), X_OK) == 0;
     struct stat info;
     return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(host_path.c_str(), X_OK) == 0;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -34,19 +35,28 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
+FileIdentity identity_of(const struct stat& info)
+{
+    auto nanoseconds = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                        static_cast<unsigned long long>(info.st_ino)};
+}
+
 // Opens name (relative to dir_fd) only if it is a regular file; the
-// descriptor is blocking again afterwards.
-int open_regular(int dir_fd, const char* name, int flags)
+// descriptor is blocking again afterwards. The file's status goes to info.
+int open_regular(int dir_fd, const char* name, int flags, struct stat* info = nullptr)
 {
     int fd = openat(dir_fd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat own;
+    if (!info) info = &own;
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Of the flags opened with only O_NONBLOCK is one that F_SETFL changes.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -121,8 +131,13 @@ SmallFile read_small_file(int dir_fd, const char* name, std::size_t limit, bool 
 
 void open_missing_standard_streams()
 {
+    // One poll finds the closed ones (POLLNVAL) where a test of each would
+    // take a call apiece.
+    struct pollfd streams[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    const bool polled = poll(streams, 3, 0) >= 0;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const bool closed = polled ? (streams[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (!closed) continue;
         // The lowest free number, which is fd itself once those below it are open.
         const int null = open("/dev/null", O_RDWR);
         if (null >= 0 && null != fd) {
@@ -149,10 +164,12 @@ std::optional<std::string> absolute_host_path(std::string_view path)
     return absolute.append(path);
 }
 
-std::optional<File> File::open(const std::string& host_path, Access access)
+std::optional<File> File::open(const std::string& host_path, Access access, FileIdentity* identity)
 {
-    int fd = open_regular(AT_FDCWD, host_path.c_str(), access == Access::read ? O_RDONLY : O_RDWR);
+    struct stat info;
+    int fd = open_regular(AT_FDCWD, host_path.c_str(), access == Access::read ? O_RDONLY : O_RDWR, &info);
     if (fd < 0) return std::nullopt;
+    if (identity) *identity = identity_of(info);
     return File(fd);
 }
 
@@ -163,6 +180,22 @@ std::optional<std::size_t> File::read(std::span<char> into)
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) return std::nullopt;
     }
+}
+
+std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
+{
+    for (;;) {
+        ssize_t got = ::pread(as_fd(handle_), into.data(), into.size(), static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+std::optional<FileIdentity> File::identity() const
+{
+    struct stat info;
+    if (fstat(as_fd(handle_), &info) != 0) return std::nullopt;
+    return identity_of(info);
 }
 
 bool File::write(std::string_view bytes) { return write_all(as_fd(handle_), bytes); }
@@ -225,5 +258,10 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
 bool close_handle(std::intptr_t handle) { return ::close(as_fd(handle)) == 0; }
 
 bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_fd(handle), bytes); }
+
+bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view bytes)
+{
+    return lseek(as_fd(handle), static_cast<off_t>(offset), SEEK_SET) >= 0 && write_all(as_fd(handle), bytes);
+}
 
 bool rename_over(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

@@ -86,15 +86,23 @@ void platform_start()
     action.sa_handler = on_terminating_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_NODEFER;
+    // A signal the caller chose to ignore (nohup, a background job) stays
+    // ignored. Each handler is set by the call that gives the one it
+    // replaces, and an ignored signal is ignored again at once: meanwhile
+    // the signals are held, so none reaches the handler, and one that came
+    // is discarded as it is ignored again. A call a signal, not two.
+    const sigset_t set = terminating_set();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &set, &before);
     for (int number : terminating_signals) {
         struct sigaction previous;
-        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-        if (sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-        sigaction(number, &action, nullptr);
+        if (sigaction(number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            sigaction(number, &previous, nullptr);
     }
     // A file-size limit makes a write fail instead, which is reported as
     // the full disk it amounts to.
     signal(SIGXFSZ, SIG_IGN);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 SignalHold::SignalHold()

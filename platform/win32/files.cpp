@@ -65,7 +65,7 @@ std::optional<std::string> absolute_host_path(std::string_view path)
     return to_utf8(std::wstring_view(full, length));
 }
 
-std::optional<File> File::open(const std::string& host_path, Access access)
+std::optional<File> File::open(const std::string& host_path, Access access, FileIdentity* identity)
 {
     const DWORD wanted = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const std::wstring path = wide_path(host_path);
@@ -78,7 +78,13 @@ std::optional<File> File::open(const std::string& host_path, Access access)
         CloseHandle(handle);
         return std::nullopt;
     }
-    return File(as_value(handle));
+    File file(as_value(handle));
+    if (identity) {
+        std::optional<FileIdentity> known = file.identity();
+        if (!known) return std::nullopt;
+        *identity = *known;
+    }
+    return file;
 }
 
 std::optional<std::size_t> File::read(std::span<char> into)
@@ -87,6 +93,32 @@ std::optional<std::size_t> File::read(std::span<char> into)
     const DWORD part = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
     if (!ReadFile(as_handle(handle_), into.data(), part, &got, nullptr)) return std::nullopt;
     return static_cast<std::size_t>(got);
+}
+
+std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
+{
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    DWORD got = 0;
+    const DWORD part = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
+    if (!ReadFile(as_handle(handle_), into.data(), part, &got, &place))
+        return GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
+    return static_cast<std::size_t>(got);
+}
+
+// The handle's information has no change time: only the write time, which
+// every write of the file moves.
+std::optional<FileIdentity> File::identity() const
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
+    auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
+    FileIdentity identity;
+    identity.size = static_cast<long long>(joined(info.nFileSizeHigh, info.nFileSizeLow));
+    identity.modified = static_cast<long long>(joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    identity.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
+    return identity;
 }
 
 bool File::write(std::string_view bytes) { return write_all(as_handle(handle_), bytes); }
@@ -160,6 +192,13 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
 bool close_handle(std::intptr_t handle) { return CloseHandle(as_handle(handle)) != 0; }
 
 bool write_to_handle(std::intptr_t handle, std::string_view bytes) { return write_all(as_handle(handle), bytes); }
+
+bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view bytes)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = offset;
+    return SetFilePointerEx(as_handle(handle), at, nullptr, FILE_BEGIN) && write_all(as_handle(handle), bytes);
+}
 
 namespace {
 

@@ -176,6 +176,37 @@ case "$attrib" in
   *) fail "attrib: $attrib" ;;
 esac
 
+# The name index a compile writes beside a list large enough to have one:
+# hidden as the list is, replaced by the next compile, used the same way,
+# and passed by once the list is edited by hand (a line appended names a
+# later src).
+i="$base/i"
+for n in $(seq 0 99); do for sub in src docs build tests assets; do mkdir -p "$i/Project$n/$sub"; done; done
+mkdir -p "$i/Project7/src/deep" "$i/Project8/docs/deep"
+ln -sfn "$i" "$WINEPREFIX/dosdevices/i:"
+indexed=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\ni:\ncd \\\n'
+  step index_compile "-m"
+  step index_again "-m"
+  printf 'echo step index_attrib\nattrib i:\\dir.idx\n'
+  step index_deep "deep"
+} | session)
+check "$indexed" index_compile $'KAZ: compiling directory list\nstatus 0\ni:\\'
+check "$indexed" index_again $'KAZ: compiling directory list\nstatus 0\ni:\\'
+case "$(after "$indexed" index_attrib)" in
+  *H*'i:\dir.idx') pass "index_attrib ($(after "$indexed" index_attrib))" ;;
+  *) fail "index_attrib: $(after "$indexed" index_attrib)" ;;
+esac
+deepest=$(grep -a $'deep\r$' "$i/dir.lst" | tail -n 1 | tr -d '\r')
+check "$indexed" index_deep $'status 1\ni:'"$deepest"
+mkdir -p "$i/Extra/src"
+printf '\\Extra\\src\r\n' >> "$i/dir.lst"
+edited=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\ni:\ncd \\\n'
+  step index_edited "src"
+} | session)
+check "$edited" index_edited $'status 1\ni:\\Extra\\src'
+
 # Delayed expansion on: ! names are entered by their wildcard form, and a
 # wildcard form that is not unique enters nothing, with a message and
 # status 0.

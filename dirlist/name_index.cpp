@@ -1,0 +1,359 @@
+#include "dirlist/name_index.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/attributes.h"
+#include "platform/fatal.h"
+#include "platform/limits.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr std::string_view first_line = "kaz name index 1\n";
+// What every version's first line begins with: a file that does not is
+// someone else's, never replaced or removed.
+constexpr std::string_view any_version = "kaz name index ";
+constexpr int header_fields = 7;
+constexpr std::size_t field_digits = 20;
+static_assert(name_index_header_size == first_line.size() + header_fields * (field_digits + 1));
+
+constexpr unsigned char digit_base = 0x10;  // the digit d of an offset is the byte 0x10 + d
+constexpr std::size_t most_digits = 15;  // 60 bits: every offset a list can have
+constexpr char ctrl_z = 0x1A;
+
+// The longest line handed out whole: a longer one is never chosen.
+constexpr std::size_t longest_line = kaz_path_size + 1;
+// Bounds on what a compile holds while it writes the index.
+constexpr std::size_t name_set_bytes = 1024 * 1024;
+constexpr std::size_t name_set_slots = 128 * 1024;
+constexpr std::size_t top_section_limit = 1024 * 1024;
+constexpr std::size_t write_buffer_size = 64 * 1024;
+
+std::string header_text(const NameIndexLayout& layout)
+{
+    const unsigned long long fields[header_fields] = {
+        static_cast<unsigned long long>(layout.list.size),     static_cast<unsigned long long>(layout.list.modified),
+        static_cast<unsigned long long>(layout.list.changed),  layout.list.number,
+        static_cast<unsigned long long>(layout.names_end),     static_cast<unsigned long long>(layout.top_end),
+        layout.has_top ? 1ull : 0ull};
+    std::string text(first_line);
+    for (int i = 0; i < header_fields; ++i) {
+        char field[field_digits + 2];
+        std::snprintf(field, sizeof field, "%020llu%c", fields[i], i + 1 < header_fields ? ' ' : '\n');
+        text += field;
+    }
+    return text;
+}
+
+void append_record(std::string& out, long long offset, std::string_view line)
+{
+    char digits[most_digits];
+    std::size_t count = 0;
+    auto value = static_cast<unsigned long long>(offset);
+    do {
+        digits[count++] = static_cast<char>(digit_base + (value & 0xF));
+        value >>= 4;
+    } while (value != 0);
+    while (count > 0) out += digits[--count];
+    out.append(line);
+    out += '\n';
+}
+
+// The last names written so far, so that each is written once, for its
+// latest line. Its memory is bounded: full, it forgets them all, and a name
+// met again after that is written again, for an earlier line, which a
+// search reading from the latest never reaches before the later one.
+class NameSet {
+public:
+    NameSet() : slots_(name_set_slots, 0) { names_.reserve(name_set_bytes); }
+
+    // True when the name was not in the set (it is now).
+    bool insert(std::string_view name)
+    {
+        if (names_.size() + name.size() + 2 > name_set_bytes || count_ >= name_set_slots / 2) forget();
+        const std::size_t mask = name_set_slots - 1;
+        for (std::size_t slot = std::hash<std::string_view>{}(name) & mask;; slot = (slot + 1) & mask) {
+            if (slots_[slot] == 0) {
+                slots_[slot] = static_cast<std::uint32_t>(names_.size() + 1);
+                names_ += static_cast<char>(name.size() & 0xFF);
+                names_ += static_cast<char>(name.size() >> 8);
+                names_.append(name);
+                ++count_;
+                return true;
+            }
+            if (stored(slots_[slot] - 1) == name) return false;
+        }
+    }
+
+private:
+    std::string_view stored(std::size_t at) const
+    {
+        const std::size_t length =
+            static_cast<unsigned char>(names_[at]) | static_cast<std::size_t>(static_cast<unsigned char>(names_[at + 1])) << 8;
+        return std::string_view(names_).substr(at + 2, length);
+    }
+
+    void forget()
+    {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        names_.clear();
+        count_ = 0;
+    }
+
+    std::vector<std::uint32_t> slots_;  // 0: empty; else 1 + where the name lies in names_
+    std::string names_;                 // each name after its length in two bytes
+    std::size_t count_ = 0;
+};
+
+// The lines of a list from its last to its first, split as the scan splits
+// them: a line feed ends a line (a last line may lack one). A line longer
+// than longest_line, which no search chooses, is handed out empty.
+class LinesFromTheEnd {
+public:
+    LinesFromTheEnd(File& file, long long size, std::size_t block_size)
+        : file_(file), size_(size), block_size_(block_size), buffer_(block_size + longest_line)
+    {
+    }
+
+    // Hands each line with its offset to take(offset, line), the line with
+    // its CR if it has one, until take returns false. False then, and when
+    // the list could not be read, or holds a Ctrl-Z (the scan ends the list
+    // there; a compiled list has none).
+    template <typename Take>
+    bool each(Take take)
+    {
+        char* const data = buffer_.data();
+        long long at = size_;      // the file is read from here on
+        std::size_t tail = 0;      // bytes at data: the end of a line that begins before at
+        bool tail_too_long = false;
+        while (at > 0) {
+            const auto count = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(block_size_), at));
+            at -= static_cast<long long>(count);
+            if (tail > 0) std::memmove(data + count, data, tail);
+            if (!read_whole(at, data, count) || std::memchr(data, ctrl_z, count)) return false;
+            std::size_t end = count + tail;  // where the line being split ends
+            bool too_long = tail_too_long;
+            while (const char* newline = find_last_char(data, end, '\n')) {
+                const auto begin = static_cast<std::size_t>(newline - data) + 1;
+                if (!take(at + static_cast<long long>(begin),
+                          too_long ? std::string_view() : std::string_view(data + begin, end - begin)))
+                    return false;
+                too_long = false;
+                end = begin - 1;
+            }
+            tail_too_long = too_long || end > longest_line;
+            tail = tail_too_long ? 0 : end;
+        }
+        return take(0, tail_too_long ? std::string_view() : std::string_view(data, tail));
+    }
+
+private:
+    bool read_whole(long long offset, char* into, std::size_t count)
+    {
+        while (count > 0) {
+            const std::optional<std::size_t> got = file_.read_at(offset, std::span<char>(into, count));
+            if (!got || *got == 0) return false;
+            into += *got;
+            offset += static_cast<long long>(*got);
+            count -= *got;
+        }
+        return true;
+    }
+
+    File& file_;
+    long long size_;
+    std::size_t block_size_;
+    CheckedBuffer buffer_;
+};
+
+// A line that a search may choose, as the scan decides it before matching.
+bool may_be_chosen(std::string_view line)
+{
+    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' && line.find('\0') == std::string_view::npos;
+}
+
+// The records of one list, written to file as they are made.
+class IndexWriter {
+public:
+    IndexWriter(TempFile& file, long long limit) : file_(file), limit_(limit)
+    {
+        buffer_.reserve(write_buffer_size + longest_line + most_digits + 2);
+    }
+
+    // Takes one line of the list, read from the end: false once the index
+    // has grown past its limit.
+    bool take(long long offset, std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!may_be_chosen(line)) return true;
+        const std::size_t last = line.rfind('\\');
+        if (names_.insert(line.substr(last + 1))) {
+            append_record(buffer_, offset, line.substr(last));
+            if (buffer_.size() >= write_buffer_size) flush();
+        }
+        if (last == 0 && has_top_) {
+            append_record(top_, offset, line);
+            if (top_.size() > top_section_limit) {
+                has_top_ = false;
+                top_.clear();
+                top_.shrink_to_fit();
+            }
+        }
+        return written_ + static_cast<long long>(buffer_.size() + top_.size()) <= limit_;
+    }
+
+    // Writes the top-level records after the names and completes the
+    // header; false when the index is too large or a write failed.
+    bool finish(const FileIdentity& list)
+    {
+        NameIndexLayout layout;
+        layout.list = list;
+        flush();
+        layout.names_end = written_;
+        layout.has_top = has_top_;
+        if (has_top_) buffer_.swap(top_);
+        flush();
+        layout.top_end = written_;
+        return layout.top_end <= limit_ && file_.write_at(0, header_text(layout));
+    }
+
+private:
+    void flush()
+    {
+        file_.write(buffer_);
+        written_ += static_cast<long long>(buffer_.size());
+        buffer_.clear();
+    }
+
+    TempFile& file_;
+    long long limit_;
+    long long written_ = static_cast<long long>(name_index_header_size);  // the header's room comes first
+    std::string buffer_;
+    std::string top_;
+    bool has_top_ = true;
+    NameSet names_;
+};
+
+// A file of the index's name may be replaced or removed: it is missing, or
+// an index.
+bool ours_or_missing(const std::string& index_path)
+{
+    if (get_file_attributes(index_path) == -1) return true;
+    std::optional<File> file = File::open(index_path, File::Access::read);
+    if (!file) return false;
+    std::array<char, any_version.size()> start{};
+    const std::optional<std::size_t> got = file->read_at(0, start);
+    return got && *got == start.size() && std::string_view(start.data(), start.size()) == any_version;
+}
+
+// A list written again in place, to the same size, within the same tick of
+// the file system's clock as the list the index was made from, would have
+// the same identity: an index is only used when it was written after the
+// list last changed (name_index_search.cpp). Its first byte is written
+// again, the same, until its time says so; a clock that does not move in a
+// tenth of a second leaves no index.
+bool written_after(const std::string& index_path, const FileIdentity& list)
+{
+    std::optional<File> index = File::open(index_path, File::Access::read_write);
+    for (int attempt = 0; index && attempt < 100; ++attempt) {
+        const std::optional<FileIdentity> own = index->identity();
+        if (!own) return false;
+        if (own->modified > last_change(list)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!index->seek(0) || !index->write(first_line.substr(0, 1))) return false;
+    }
+    return false;
+}
+
+bool write_index(const std::string& list_path, const std::string& index_path, std::size_t block_size)
+{
+    FileIdentity before;
+    std::optional<File> list = File::open(list_path, File::Access::read, &before);
+    if (!list) return false;
+    std::optional<TempFile> temp = TempFile::create_beside(index_path);
+    if (!temp || !temp->write(std::string(name_index_header_size, '\n'))) return false;
+    IndexWriter writer(*temp, before.size / 2);
+    LinesFromTheEnd lines(*list, before.size, std::max(block_size, longest_line));
+    const bool read_whole = lines.each([&](long long offset, std::string_view line) { return writer.take(offset, line); });
+    // A list written to while it was read is indexed by the next compile.
+    if (!read_whole || list->identity() != before || !writer.finish(before)) return false;
+    if constexpr (replacing_needs_normal_attributes) set_file_attributes(index_path, file_normal);
+    if (!temp->publish(index_path) || !written_after(index_path, before)) return false;
+    set_file_attributes(index_path, file_hidden);
+    return true;
+}
+
+bool parse_field(std::string_view text, unsigned long long* value)
+{
+    *value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        *value = *value * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<NameIndexLayout> read_name_index_header(std::string_view bytes)
+{
+    if (bytes.size() < name_index_header_size || !bytes.starts_with(first_line)) return std::nullopt;
+    unsigned long long fields[header_fields];
+    for (int i = 0; i < header_fields; ++i) {
+        const std::size_t at = first_line.size() + static_cast<std::size_t>(i) * (field_digits + 1);
+        const char after = bytes[at + field_digits];
+        if (after != (i + 1 < header_fields ? ' ' : '\n') || !parse_field(bytes.substr(at, field_digits), &fields[i]))
+            return std::nullopt;
+    }
+    NameIndexLayout layout;
+    layout.list.size = static_cast<long long>(fields[0]);
+    layout.list.modified = static_cast<long long>(fields[1]);
+    layout.list.changed = static_cast<long long>(fields[2]);
+    layout.list.number = fields[3];
+    layout.names_end = static_cast<long long>(fields[4]);
+    layout.top_end = static_cast<long long>(fields[5]);
+    layout.has_top = fields[6] == 1;
+    const auto header = static_cast<long long>(name_index_header_size);
+    if (fields[6] > 1 || layout.names_end < header || layout.top_end < layout.names_end) return std::nullopt;
+    return layout;
+}
+
+std::optional<NameIndexRecord> read_name_index_record(std::string_view record)
+{
+    NameIndexRecord read;
+    std::size_t at = 0;
+    for (; at < record.size() && at < most_digits; ++at) {
+        const auto byte = static_cast<unsigned char>(record[at]);
+        if (byte < digit_base || byte >= digit_base + 16) break;
+        read.offset = read.offset << 4 | (byte - digit_base);
+    }
+    if (at == 0 || at >= record.size() || record[at] != '\\') return std::nullopt;
+    read.line = record.substr(at);
+    return read;
+}
+
+std::string name_index_path(const std::string& list_host_path)
+{
+    constexpr std::string_view list_extension = ".lst";
+    std::string path = list_host_path;
+    if (std::string_view(path).ends_with(list_extension)) path.resize(path.size() - list_extension.size());
+    return path + ".idx";
+}
+
+bool index_list(const std::string& list_host_path, std::size_t block_size)
+{
+    const std::string index_path = name_index_path(list_host_path);
+    if (!ours_or_missing(index_path)) return false;
+    if (write_index(list_host_path, index_path, block_size)) return true;
+    // Whatever index stands there now was made from another list.
+    remove_file(index_path);
+    return false;
+}

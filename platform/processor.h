@@ -1,0 +1,5 @@
+// What the processor offers the scan's probes.
+#pragma once
+
+// True when the processor has AVX2 and the system lets programs use it.
+bool processor_has_avx2();

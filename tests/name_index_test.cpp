@@ -1,0 +1,311 @@
+// The name index beside a list: on generated lists it gives the list scan's
+// choice wherever it answers, and it answers every plain text without a
+// backslash; it is passed by once the list has changed; a compile writes it
+// hidden and in one step, and never over a file that is not an index.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dirlist/name_index.h"
+#include "helpers.h"
+#include "platform/limits.h"
+#include "search/list_scan.h"
+#include "search/name_index_search.h"
+#include "search/search_text.h"
+
+namespace {
+
+struct Random {
+    unsigned seed;
+    unsigned next(unsigned range)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    }
+};
+
+ScanResult scanned(const std::string& list, const PreparedSearch& search)
+{
+    ScanOptions whole;
+    whole.use_index = false;
+    return scan_list(list, search, whole);
+}
+
+// The index's answer for a text as the scan of the list gives it; false,
+// after a failure, where they differ or an index that should answer did not.
+void expect_scan_s_choice(const std::string& list, const std::string& typed, NameEncoding names)
+{
+    const PreparedSearch search = prepare_search(typed, names);
+    const std::optional<ScanResult> indexed = choose_by_name_index(list, search);
+    if (search.wildcard || search.spans_names) {
+        EXPECT_FALSE(indexed) << "'" << typed << "': a text the index cannot answer";
+        return;
+    }
+    ASSERT_TRUE(indexed) << "'" << typed << "'";
+    const ScanResult scan = scanned(list, search);
+    EXPECT_EQ(indexed->line, scan.line) << "'" << typed << "'";
+    EXPECT_EQ(indexed->kind, scan.kind) << "'" << typed << "'";
+}
+
+// Lists of a few thousand lines whose last names come from a small pool,
+// so that they repeat, in mixed case and beyond ASCII, with the odd lines
+// the scan passes by mixed in: empty ones, no leading backslash, a NUL,
+// lines at the length limit and past it, a CR inside a name, LF alone, and
+// sometimes a last line without a break.
+struct ListMaker {
+    Random random;
+    std::vector<std::string> pool;
+
+    explicit ListMaker(unsigned seed) : random{seed}
+    {
+        const std::vector<std::string> pieces = {"a", "b", "A", "B", "\xC3\xBA", "\xC3\x9A", "\xC3\x9F",
+                                                 "\xE1\xBA\x9E", "x", "\xC3", "k", "\xE2\x84\xAA"};
+        for (int i = 0; i < 150; ++i) {
+            std::string name;
+            for (unsigned n = 1 + random.next(5); n > 0; --n) name += pieces[random.next(unsigned(pieces.size()))];
+            pool.push_back(name);
+        }
+    }
+    const std::string& name() { return pool[random.next(unsigned(pool.size()))]; }
+    std::string line()
+    {
+        switch (random.next(40)) {
+        case 0: return "";
+        case 1: return name();
+        case 2: return "\\" + name() + '\0' + name();
+        case 3: {
+            const std::string last = name();
+            return "\\" + std::string(kaz_path_size - 3 - last.size(), 'q') + "\\" + last;  // at the limit
+        }
+        case 4: return "\\" + std::string(kaz_path_size, 'q') + "\\" + name();  // past it
+        case 5: return "\\" + name() + "\r" + name();
+        case 6: return "\\" + name();
+        default: break;
+        }
+        std::string path;
+        for (unsigned depth = 1 + random.next(4); depth > 0; --depth) path += "\\" + name();
+        return path;
+    }
+    std::string list()
+    {
+        std::string bytes;
+        for (unsigned i = 1500 + random.next(1500); i > 0; --i) bytes += line() + (random.next(4) == 0 ? "\n" : "\r\n");
+        if (random.next(2)) bytes += "\\" + name() + "\\" + name();
+        return bytes;
+    }
+    std::string text()
+    {
+        switch (random.next(12)) {
+        case 0: return "";
+        case 1: return "/";
+        case 2: return "/" + name();
+        case 3: return name() + "." + name();  // a wildcard text
+        case 4: return name() + "/" + name();  // a text that spans names
+        case 5: return "zzz";
+        default: return name().substr(0, 1 + random.next(4));
+        }
+    }
+};
+
+struct NameIndex : testing::Test {
+    TempDir drive;
+    std::string list = drive.path + "/dir.lst";
+    std::string index = drive.path + "/dir.idx";
+};
+
+TEST_F(NameIndex, gives_the_scan_s_choice_on_generated_lists_for_any_block_the_list_is_read_in)
+{
+    ListMaker lists(2024);
+    for (int round = 0; round < 6; ++round) {
+        write_file(list, lists.list());
+        std::vector<std::string> texts = {"", "/", "zzz"};
+        for (int t = 0; t < 30; ++t) texts.push_back(lists.text());
+        for (std::size_t block : {std::size_t{1}, kaz_path_size + 7, std::size_t{5000}, std::size_t{256 * 1024}}) {
+            ASSERT_TRUE(index_list(list, block)) << "round " << round << ", block " << block;
+            for (const std::string& typed : texts) {
+                expect_scan_s_choice(list, typed, NameEncoding::utf8);
+                expect_scan_s_choice(list, typed, NameEncoding::single_byte);
+            }
+        }
+    }
+}
+
+// Far more last names than a compile keeps in mind at once: names met again
+// after it forgot them are written again, and the latest still comes first.
+TEST_F(NameIndex, gives_the_scan_s_choice_over_more_names_than_a_compile_keeps_in_mind)
+{
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 997 == 0) bytes += "\\top" + std::to_string(i) + "\r\n";
+        bytes += "\\top" + std::to_string(i % 50) + "\\projects\\sources\\n" + std::to_string(i % 70000) + "\r\n";
+    }
+    write_file(list, bytes);
+    ASSERT_TRUE(index_list(list));
+    for (const char* typed : {"n0", "n1", "n29999", "n30000", "n69999", "n5", "n1234", "n4", "/top7", "/top99",
+                              "/top3", "top", "zzz", "", "/"})
+        expect_scan_s_choice(list, typed, NameEncoding::single_byte);
+}
+
+// Each case changes the list (or the index) after the index was made; the
+// index is then passed by and the scan's choice stands. Where the change
+// gives the list another choice, an index that was used would be caught.
+TEST_F(NameIndex, is_passed_by_once_the_list_or_the_index_has_changed)
+{
+    // The last line becomes the choice for "games" once its xxxxx is games.
+    std::string bytes;
+    for (int i = 0; i < 299; ++i) bytes += "\\Projects" + std::to_string(i % 30) + "\\sources\\games" + std::to_string(i) + "\r\n";
+    bytes += "\\Projects29\\sources\\xxxxx299\r\n";
+    std::string later_games = bytes;
+    later_games.replace(later_games.rfind("xxxxx"), 5, "games");
+    const std::string copy = drive.path + "/copy.lst";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a line appended by hand", [&] {
+             const int fd = open(list.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, "\\new\\games\r\n", 12), 12);
+             close(fd);
+         }},
+        {"a line changed in place to the same size, its times put back", [&] {
+             struct stat before;
+             ASSERT_EQ(stat(list.c_str(), &before), 0);
+             const int fd = open(list.c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, later_games.data(), later_games.size(), 0), static_cast<ssize_t>(later_games.size()));
+             close(fd);
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
+         }},
+        {"the list replaced by another file", [&] {
+             write_file(copy, later_games);
+             ASSERT_EQ(rename(copy.c_str(), list.c_str()), 0);
+         }},
+        {"the list touched, its bytes as they were", [&] {
+             ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), nullptr, 0), 0);
+         }},
+        {"the index cut short", [&] { ASSERT_EQ(truncate(index.c_str(), 300), 0); }},
+        {"an index of another version", [&] {
+             std::string other = read_file(index);
+             other[15] = '2';
+             const int fd = open(index.c_str(), O_WRONLY);
+             ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+             close(fd);
+         }},
+        {"the index removed", [&] { std::remove(index.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        write_file(list, bytes);
+        ASSERT_TRUE(index_list(list)) << c.what;
+        for (const char* typed : {"games", "/projects1"})
+            ASSERT_TRUE(choose_by_name_index(list, prepare_search(typed))) << c.what << ": '" << typed << "' before";
+        c.change();
+        for (const char* typed : {"games", "/projects1"}) {
+            const PreparedSearch search = prepare_search(typed);
+            EXPECT_FALSE(choose_by_name_index(list, search)) << c.what << ": '" << typed << "'";
+            EXPECT_EQ(scan_list(list, search).line, scanned(list, search).line) << c.what << ": '" << typed << "'";
+        }
+    }
+}
+
+TEST_F(NameIndex, none_is_made_where_it_would_not_stand_for_the_list_and_an_older_one_goes)
+{
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += "\\Projects" + std::to_string(i % 30) + "\\sources\\games" + std::to_string(i % 40) + "\r\n";
+    std::string short_names;  // every name its own, each line little longer than its record
+    for (int i = 0; i < 300; ++i) short_names.append("\\").append(std::to_string(i)).append("\r\n");
+    struct Case {
+        const char* what;
+        std::string list;
+    } cases[] = {
+        {"a Ctrl-Z in the list, which ends it for the scan", bytes.substr(0, 2000) + "\x1A" + bytes.substr(2000)},
+        {"an index more than half the list's size", short_names},
+        {"an empty list", ""},
+    };
+    for (const Case& c : cases) {
+        write_file(list, bytes);
+        ASSERT_TRUE(index_list(list)) << c.what;
+        write_file(list, c.list);
+        EXPECT_FALSE(index_list(list)) << c.what;
+        EXPECT_FALSE(exists(index)) << c.what;  // the older index is gone with it
+        EXPECT_EQ(list_names(drive.path), (std::vector<std::string>{".hidden", "dir.lst"})) << c.what;
+    }
+}
+
+TEST_F(NameIndex, a_file_of_its_name_that_is_no_index_is_left_as_it_is)
+{
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += "\\Projects" + std::to_string(i % 30) + "\\sources\r\n";
+    write_file(list, bytes);
+    for (const std::string& mine : {std::string("my own notes\n"), std::string("kaz name inde")}) {
+        write_file(index, mine);
+        EXPECT_FALSE(index_list(list));
+        EXPECT_EQ(read_file(index), mine);
+        EXPECT_FALSE(choose_by_name_index(list, prepare_search("sources")));
+    }
+    std::remove(index.c_str());
+    ASSERT_EQ(mkdir(index.c_str(), 0755), 0);
+    EXPECT_FALSE(index_list(list));
+    EXPECT_FALSE(choose_by_name_index(list, prepare_search("sources")));
+}
+
+// ---- Through the program ---------------------------------------------------
+
+// A drive of 100 projects with the same five folders each: a list whose
+// index is small, since its last names repeat.
+void make_projects(const std::string& root)
+{
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 100; ++i)
+        for (const char* sub : {"src", "docs", "build", "tests", "assets"})
+            dirs.push_back("Project" + std::to_string(i) + "/" + sub);
+    make_dirs(root, dirs);
+}
+
+TEST(NameIndexOfACompile, is_written_hidden_beside_the_list_in_one_step_and_answers)
+{
+    DriveFixture f;
+    make_projects(f.c);
+    ProcessResult r = run_kaz(f, {"-m"});
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
+    EXPECT_EQ(list_names(f.c).size(), 100u + 3);  // the projects, dir.lst, dir.idx and .hidden: no temporary file
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\ndir.idx\n");
+    const std::optional<ScanResult> docs = choose_by_name_index(f.c + "/dir.lst", prepare_search("docs"));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(docs->line, scanned(f.c + "/dir.lst", prepare_search("docs")).line);
+    // A compile again replaces it, and .hidden stays as it was.
+    r = run_kaz(f, {"-m"});
+    EXPECT_TRUE(choose_by_name_index(f.c + "/dir.lst", prepare_search("docs")));
+    EXPECT_EQ(read_file(f.c + "/.hidden"), "dir.lst\ndir.idx\n");
+    EXPECT_EQ(list_names(f.c).size(), 100u + 3);
+}
+
+TEST(NameIndexOfACompile, a_named_drive_and_a_stale_choice_go_by_the_index_of_the_list_searched)
+{
+    DriveFixture f;
+    make_projects(f.c);
+    make_projects(f.d);
+    make_dirs(f.d, {"Project7/src/deep", "Project8/docs/deep"});
+    ASSERT_EQ(run_kaz(f, {"-m", "-md"}).status, 0);
+    const std::string chosen = scanned(f.d + "/dir.lst", prepare_search("deep")).line;
+    ASSERT_TRUE(choose_by_name_index(f.d + "/dir.lst", prepare_search("deep")));
+    ProcessResult r = run_kaz(f, {"d.deep"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(f.appended(), "@D:\r\n@CD " + chosen + "\r\n");
+    // The chosen directory goes: the list is compiled again, with its index,
+    // and the search made again chooses the other.
+    std::string host = chosen;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    ASSERT_EQ(rmdir((f.d + host).c_str()), 0);
+    const std::string other = chosen == "\\Project7\\src\\deep" ? "\\Project8\\docs\\deep" : "\\Project7\\src\\deep";
+    r = run_kaz(f, {"d.deep"});
+    EXPECT_EQ(r.out, "KAZ: directory list requires updating\nKAZ: compiling directory list for D:\n");
+    EXPECT_EQ(f.appended(), "@D:\r\n@CD " + other + "\r\n");
+    EXPECT_TRUE(choose_by_name_index(f.d + "/dir.lst", prepare_search("deep")));
+}
+
+}  // namespace
