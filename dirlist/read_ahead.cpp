@@ -13,7 +13,9 @@
 //
 // A directory's subdirectories become jobs one at a time, as they are
 // taken: the heap holds the directories read whose subdirectories are not
-// all jobs yet, each under the place of the next one.
+// all jobs yet, each under the place of the next one. A job carries the open
+// directory it opens from (its parent's, where the reader could keep it
+// open), so that whichever thread reads it opens it by its name alone.
 //
 // Memory: besides what the one-thread walk holds (the listings of the
 // directories it is in), the jobs read or being read ahead of the walk hold
@@ -33,28 +35,54 @@
 
 namespace {
 
-// Some hundreds of directories ahead of the walk: enough to keep every thread
-// busy (from 64 KiB to 1 MiB the speed was the same, warm or cold).
-constexpr std::size_t read_ahead_budget = 256 * 1024;
+// A few thousand directories ahead of the walk: enough to keep every thread
+// busy on a wide tree (from 64 KiB up the speed was the same there) and on
+// deep chains of directories, which the threads read a chain each while the
+// walk goes down the first: at 256 KiB they stood waiting for room there.
+// Once out of room, the threads go on when the walk has freed a quarter.
+constexpr std::size_t read_ahead_budget = 1024 * 1024;
+constexpr std::size_t read_ahead_low = read_ahead_budget / 4 * 3;
 
-// A directory's place in the walk's order is 4 bytes a level, big-endian,
-// each the index of a directory in its parent's listing, so that byte order
-// is the walk's order: a parent before its subtree, a subtree before the
-// next sibling's.
-constexpr std::size_t place_bytes_a_level = 4;
+// A directory's place in the walk's order is a code a level, each for the
+// index of a directory in its parent's listing, so that byte order is the
+// walk's order: a parent before its subtree, a subtree before the next
+// sibling's. The codes are big-endian, their first byte tells their length,
+// and a shorter code is smaller than any longer one: an index below 128
+// (nearly every one) takes one byte, so that a deep directory's place stays
+// short.
+void append_level(std::string& place, std::uint32_t index)
+{
+    int more = 0;  // bytes after the first
+    while (more < 4 && index >= (std::uint32_t{1} << (7 * (more + 1)))) ++more;
+    // The first byte: as many leading ones as bytes follow, a zero, then
+    // the index's highest bits (none when four bytes follow).
+    const auto lead = static_cast<unsigned>(0xFF00u >> more) & 0xFFu;
+    place += static_cast<char>(more < 4 ? lead | (index >> (8 * more)) : lead);
+    for (int i = more - 1; i >= 0; --i) place += static_cast<char>((index >> (8 * i)) & 0xFF);
+}
 
 struct Job {
-    // The directory's drive path, kept while its subdirectories are made
-    // jobs; its place, followed once it is read by the last level of the
+    // The directory above and the index of this one's name in its listing
+    // (none for the walk's first directory).
+    Job* parent = nullptr;
+    std::uint32_t name_index = 0;
+    // The directory's drive path, made by whoever reads it and kept until
+    // its subdirectories are read (they make theirs from it); its place
+    // (own_place bytes), followed once it is read by the last level of the
     // place of its next subdirectory to become a job.
     std::string path;
     std::string place;
+    std::size_t own_place = 0;
+    // Before the read, the nearest directory above it kept open; after it,
+    // the one its subdirectories open from: itself where it was kept open.
+    DirectoryReader::Kept start;
     Subdirectories names;
     int left_out = 0;
     // The subdirectories the walk enters (indices in names), and the jobs
     // made of the first of them so far.
     std::vector<std::uint32_t> to_enter;
     std::vector<std::unique_ptr<Job>> children;
+    std::size_t unread_children = 0;
     std::size_t next_child = 0;  // the walk's own
     std::size_t counted = 0;     // what it adds to the bytes held ahead
     enum class State { taken, read } state = State::taken;
@@ -68,11 +96,11 @@ std::size_t bytes_read(const Job& job)
            job.children.capacity() * sizeof(job.children[0]);
 }
 
-void set_last_level(std::string& place, std::size_t index)
+// A read job's place, followed by that of its subdirectory to_enter[next].
+void set_next_place(Job& job, std::size_t next)
 {
-    const std::size_t at = place.size() - place_bytes_a_level;
-    for (std::size_t i = 0; i < place_bytes_a_level; ++i)
-        place[at + i] = static_cast<char>((index >> (8 * (place_bytes_a_level - 1 - i))) & 0xFF);
+    job.place.resize(job.own_place);
+    append_level(job.place, job.to_enter[next]);
 }
 
 // The heap of read jobs with subdirectories still to take: the earliest in
@@ -80,26 +108,37 @@ void set_last_level(std::string& place, std::size_t index)
 bool later(const Job* a, const Job* b) { return a->place > b->place; }
 
 // A job none of whose subdirectories is still to become a job needs its
-// path and place no more.
-void let_go_of_path(Job& job)
+// place and open directory no more, and once they are read, its path.
+void let_go_of_place(Job& job)
 {
-    std::string().swap(job.path);
     std::string().swap(job.place);
+    job.start.reset();
 }
 
+void let_go_of_path(Job& job) { std::string().swap(job.path); }
+
 // Lists a job's directory and notes the subdirectories the walk will enter.
-// The job is the calling thread's alone meanwhile.
+// The job is the calling thread's alone meanwhile, and its parent's path
+// stays as it is until it has been read.
 void read_job(DirectoryReader& reader, Job& job)
 {
-    job.left_out = leave_out_unknown_hidden(reader.list(job.path, job.names), job.names);
+    if (job.parent) {
+        const std::string_view name = job.parent->names.name(job.name_index);
+        job.path.reserve(job.parent->path.size() + 1 + name.size());
+        job.path.append(job.parent->path).append(1, '\\').append(name);
+    }
+    DirectoryReader::Kept opened;
+    job.left_out = leave_out_unknown_hidden(reader.list(job.path, job.names, job.start, &opened), job.names);
+    if (opened) job.start = std::move(opened);
     for (std::size_t i = 0; i < job.names.size(); ++i)
-        if (step_for(job.path, job.names, i) == Step::list_and_enter) job.to_enter.push_back(static_cast<std::uint32_t>(i));
+        if (step_for(job.path, job.names, i, reader.root_units()) == Step::list_and_enter)
+            job.to_enter.push_back(static_cast<std::uint32_t>(i));
     job.children.reserve(job.to_enter.size());
     if (job.to_enter.empty()) {
+        let_go_of_place(job);
         let_go_of_path(job);
     } else {
-        job.place.resize(job.place.size() + place_bytes_a_level);
-        set_last_level(job.place, job.to_enter[0]);
+        set_next_place(job, 0);
     }
 }
 
@@ -133,6 +172,7 @@ public:
         while (job->state != Job::State::read) {
             if (!waiting_.empty() && held_ < read_ahead_budget) {
                 read_taken(own_reader_, take_earliest());
+                wake_a_thread_for_the_rest();
                 continue;
             }
             awaited_ = job;
@@ -140,10 +180,13 @@ public:
             awaited_ = nullptr;
         }
         // From here on the listing is the walk's own, as in the one-thread walk.
-        const bool had_room = held_ < read_ahead_budget;
+        const bool was_low = held_ < read_ahead_low;
         held_ -= job->counted;
         job->counted = 0;
-        if (!had_room && held_ < read_ahead_budget && idle_ > 0) work_waiting_.wake_all();
+        // Threads that stopped for room go on once the walk has caught up
+        // some way, not at every directory it enters: one is woken, and
+        // each wakes the next while there is work and room.
+        if (!was_low && held_ < read_ahead_low) wake_a_thread_for_the_rest();
         entered_.push_back(job);
         left_out += job->left_out;
         return job->names;
@@ -151,9 +194,11 @@ public:
 
     void leave() override
     {
-        // Everything below it has been entered and left: no thread holds any
-        // part of it, but one may be adding to its parent's jobs.
-        MutexLock lock(mutex_);
+        // Everything below it has been entered and left, so no thread holds
+        // any part of it, and the walk lets go of it without the lock: a
+        // thread may be adding to its parent's jobs meanwhile, but into room
+        // kept for them when the parent was read (the vector never moves)
+        // and never into this one's place.
         entered_.pop_back();
         if (entered_.empty())
             root_.reset();
@@ -172,7 +217,9 @@ private:
                 --idle_;
             }
             if (stopping_) return;
-            read_taken(reader, take_earliest());
+            Job* job = take_earliest();
+            wake_a_thread_for_the_rest();
+            read_taken(reader, job);
         }
     }
 
@@ -181,10 +228,11 @@ private:
     Job* take_root(std::string_view path)
     {
         root_ = std::make_unique<Job>();
-        root_->path = path;
+        root_->path = path;  // the only path not made from its parent's
         root_->counted = bytes_taken(*root_);
         held_ += root_->counted;
         read_taken(own_reader_, root_.get());
+        wake_a_thread_for_the_rest();
         return root_.get();
     }
 
@@ -196,6 +244,7 @@ private:
         if (parent.next_child == parent.children.size()) {
             if (waiting_.empty() || waiting_.front() != &parent) fatal("walk out of order", 1);
             read_taken(own_reader_, take_earliest());
+            wake_a_thread_for_the_rest();
         }
         return parent.children[parent.next_child++].get();
     }
@@ -206,30 +255,49 @@ private:
         Job& parent = *waiting_.front();
         std::pop_heap(waiting_.begin(), waiting_.end(), later);
         waiting_.pop_back();
-        const std::string_view name = parent.names.name(parent.to_enter[parent.children.size()]);
         auto job = std::make_unique<Job>();
-        job->path.reserve(parent.path.size() + 1 + name.size());
-        job->path.append(parent.path).append(1, '\\').append(name);
+        job->parent = &parent;
+        job->name_index = parent.to_enter[parent.children.size()];
         job->place = parent.place;
+        job->own_place = parent.place.size();
+        job->start = parent.start;
         job->counted = bytes_taken(*job);
         held_ += job->counted;
         parent.children.push_back(std::move(job));
+        ++parent.unread_children;
         if (parent.children.size() < parent.to_enter.size()) {
-            set_last_level(parent.place, parent.to_enter[parent.children.size()]);
+            set_next_place(parent, parent.children.size());
             add_waiting(parent);
         } else {
-            let_go_of_path(parent);
+            let_go_of_place(parent);
+            if (parent.counted > 0) recount(parent);
         }
         return parent.children.back().get();
     }
 
-    // A read job with subdirectories still to take goes on the heap, and an
-    // idle thread is woken to take one if there is room.
+    // A read job with subdirectories still to take goes on the heap.
     void add_waiting(Job& job)
     {
         waiting_.push_back(&job);
         std::push_heap(waiting_.begin(), waiting_.end(), later);
-        if (idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
+    }
+
+    // Whoever has taken a job, or read one without going on to the next,
+    // wakes an idle thread for what is left, if there is room for it. A
+    // thread that reads a job goes on to take one itself, often the first
+    // subdirectory of what it read, so that a chain of directories is read
+    // on one thread with no thread woken for each.
+    void wake_a_thread_for_the_rest()
+    {
+        if (!waiting_.empty() && idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
+    }
+
+    // What a job not yet entered adds to the bytes held ahead, once more.
+    void recount(Job& job)
+    {
+        held_ -= job.counted;
+        job.counted = bytes_read(job);
+        held_ += job.counted;
     }
 
     // Reads a job just taken; the mutex is let go meanwhile.
@@ -239,11 +307,13 @@ private:
             MutexUnlock unlock(mutex_);
             read_job(reader, *job);
         }
-        const std::size_t read = bytes_read(*job);
-        held_ += read;
-        held_ -= job->counted;
-        job->counted = read;
+        recount(*job);
         job->state = Job::State::read;
+        if (Job* parent = job->parent; parent && --parent->unread_children == 0 &&
+                                       parent->children.size() == parent->to_enter.size()) {
+            let_go_of_path(*parent);
+            if (parent->counted > 0) recount(*parent);
+        }
         if (!job->to_enter.empty()) add_waiting(*job);
         if (awaited_ == job) job_read_.wake_one();
     }
@@ -268,5 +338,5 @@ int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers
 {
     ReadAhead listings(readers);
     PathBuffer path;
-    return walk_listings(listings, writer, path);
+    return walk_listings(listings, writer, path, readers[0]->root_units());
 }
