@@ -96,6 +96,14 @@ TEST_F(Scan, line_breaks_and_the_end_of_the_list)
     EXPECT_EQ(choose(""), "\\three");
     EXPECT_EQ(choose("four"), "");
     EXPECT_EQ(scan_list(drive.path + "/none", prepare_search("x")).kind, ScanResult::Kind::missing);
+    // A UTF-8 byte order mark at the start is no part of the first line;
+    // anywhere else it is data.
+    use_list("\xEF\xBB\xBF\\first\r\n\\second\r\n\xEF\xBB\xBF\\third\r\n");
+    EXPECT_EQ(choose("first"), "\\first");
+    EXPECT_EQ(choose("/"), "\\second");
+    EXPECT_EQ(choose("f.t"), "\\first");
+    EXPECT_EQ(list_candidates(drive.path + "/dir.lst", prepare_search("/")).lines,
+              (std::vector<std::string>{"\\second", "\\first"}));
 }
 
 TEST_F(Scan, matches_far_into_long_names_and_near_the_window_edges)
@@ -429,15 +437,18 @@ bool beyond_ascii(const std::string& text)
 }
 
 // Every line of a list that the rules accept, in list order, read naively:
-// nothing after the first Ctrl-Z, LF ends a line and a CR before it goes
-// with it, a last line needs no break, and a line must be shorter than a
-// path, begin with a backslash and hold no NUL.
+// a byte order mark at the start is skipped, nothing after the first Ctrl-Z
+// counts, LF ends a line and a CR before it goes with it, a last line needs
+// no break, and a line must be shorter than a path, begin with a backslash
+// and hold no NUL.
 std::vector<std::string> naive_accepted(const std::string& bytes, const std::string& typed, bool utf8_names)
 {
     const bool unicode = utf8_names && beyond_ascii(typed);
     const bool anchored_text = anchored(typed);
     const std::string text = naive_fold(anchored_text ? typed.substr(1) : typed, unicode);
-    const std::string list = bytes.substr(0, bytes.find('\x1A'));
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string marked = bytes.compare(0, bom.size(), bom) == 0 ? bytes.substr(bom.size()) : bytes;
+    const std::string list = marked.substr(0, marked.find('\x1A'));
     std::vector<std::string> accepted;
     for (std::size_t begin = 0; begin < list.size();) {
         std::size_t end = list.find('\n', begin);
@@ -458,8 +469,8 @@ std::vector<std::string> naive_accepted(const std::string& bytes, const std::str
 // Lists of a few thousand lines, mostly short paths over a small alphabet,
 // with every odd line mixed in: empty lines, LF alone, a lone CR, lines
 // without the leading backslash, a NUL, lines at the length limit on either
-// side, lines longer than the smaller blocks, and sometimes a Ctrl-Z and a
-// last line without a break.
+// side, lines longer than the smaller blocks, and sometimes a byte order
+// mark, a Ctrl-Z and a last line without a break.
 struct ListGenerator {
     Generator random;
     std::vector<std::string> alphabet;
@@ -493,6 +504,7 @@ struct ListGenerator {
         }
         if (random.next(2)) bytes += "\\" + name_run(30);  // a last line without a break
         if (random.next(3) == 0) bytes.insert(random.next(static_cast<unsigned>(bytes.size())), 1, '\x1A');
+        if (random.next(3) == 0) bytes.insert(0, "\xEF\xBB\xBF");
         return bytes;
     }
     std::string text()
