@@ -343,7 +343,11 @@ bool naive_wildcard(const std::string& line, const std::string& text, bool ancho
 
 // Reproducible random lines over a small alphabet: matches, near misses and
 // backslashes are frequent, and lines up to 90 characters cross the
-// matcher's sixteen-byte windows.
+// matcher's sixteen-byte windows. Z and z, and the bytes beside A and Z
+// that differ from a letter by the case bit (@ and `, [ and {), find an
+// off-by-one in the folding.
+constexpr char line_alphabet[] = "abAB\\xzZ@`[{";
+
 struct Generator {
     unsigned seed;
     unsigned next(unsigned range)
@@ -354,7 +358,7 @@ struct Generator {
     std::string line()
     {
         std::string text = "\\";
-        for (unsigned i = next(90); i > 0; --i) text += "abAB\\x"[next(6)];
+        for (unsigned i = next(90); i > 0; --i) text += line_alphabet[next(sizeof line_alphabet - 1)];
         return text;
     }
 };
@@ -371,7 +375,7 @@ TEST(Matcher, plain_matching_agrees_with_a_naive_reading_on_generated_lines)
     for (int round = 0; round < 20000; ++round) {
         const std::string line = random.line();
         std::string text = random.next(3) == 0 ? "/" : "";
-        for (unsigned i = random.next(5); i > 0; --i) text += "abAB\\"[random.next(5)];
+        for (unsigned i = random.next(5); i > 0; --i) text += "abAB\\zZ@`"[random.next(9)];
         ASSERT_EQ(fast_match(line, text), naive_plain(line, anchored(text) ? text.substr(1) : text, anchored(text)))
             << "line '" << line << "' typed '" << text << "'";
     }
@@ -383,7 +387,7 @@ TEST(Matcher, wildcard_matching_agrees_with_a_naive_reading_on_generated_lines)
     for (int round = 0; round < 20000; ++round) {
         const std::string line = random.line();
         std::string text = "a.";  // short pieces only: the naive reading knows no 31-character limit
-        for (unsigned i = random.next(6); i > 0; --i) text += "bAB\\x."[random.next(6)];
+        for (unsigned i = random.next(6); i > 0; --i) text += "bAB\\xZ@."[random.next(8)];
         if (random.next(2)) {
             text.erase(0, 2);
             text.push_back('.');
@@ -520,14 +524,16 @@ struct ListGenerator {
     }
 };
 
-const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x"};
-// Characters whose forms differ in length, stray bytes of no character, and ASCII.
+const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x", "z", "Z", "@", "`"};
+// Characters whose forms differ in length, stray bytes of no character,
+// overlong forms (which are no character either, and fold to nothing), and ASCII.
 const std::vector<std::string> utf8_alphabet = {
     "a", "A", "\xC3\xBA", "\xC3\x9A",                   // a A ú Ú
     "\xC3\x9F", "\xE1\xBA\x9E",                         // ß ẞ
     "\xCF\x83", "\xCE\xA3", "\xCF\x82",                 // σ Σ ς
     "k", "K", "\xE2\x84\xAA", "s", "\xC5\xBF", "\\",    // k K, the Kelvin sign, s, long s, backslash
-    "\xC3", "\xBA"};                                    // bytes that begin no character
+    "\xC3", "\xBA",                                     // bytes that begin no character
+    "\xE0\x83\x9A", "\xF0\x80\x81\x81"};                // Ú in three bytes, A in four
 
 struct WholeList : Scan {
     // Every scan of the list for typed, at every block size, against the naive reading.
