@@ -90,12 +90,13 @@ std::vector<std::string_view> required_texts(const PreparedSearch& search)
 
 // A byte that every form of a folded character holds in its UTF-8 form, at
 // its first or its last byte, with how much it narrows a scan: a
-// continuation byte is rarer than a lead byte, and both are rarer than ASCII.
+// continuation byte is rarer than a lead byte, both are rarer than ASCII,
+// and ASCII bytes are as rare as they are in names.
 struct Slot {
     std::size_t offset = 0;     // in the run of characters it was found in
     std::size_t character = 0;  // where its character begins in the text
     ProbeByte byte;
-    int rank = -1;
+    int rank = 0;
 };
 
 std::optional<ProbeByte> byte_shared_by(const std::vector<std::string>& forms, bool last)
@@ -116,7 +117,7 @@ std::optional<ProbeByte> byte_shared_by(const std::vector<std::string>& forms, b
 
 int rank_of(const ProbeByte& byte, bool last)
 {
-    if (byte.value < 0x80) return 0;
+    if (byte.value < 0x80) return -static_cast<int>(commonness(byte.value));
     return (last ? 3 : 1) + (byte.mask == 0 ? 1 : 0);
 }
 
@@ -313,7 +314,7 @@ const char* one_name_line_of(const char* from, const char* p, const char* end)
 
 #if defined(KAZ_PROBE_AVX2)
 // The 64 bits of the bytes at p that equal c.
-__attribute__((target("avx2"))) std::uint64_t byte_bits_avx2(const char* p, __m256i c)
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t byte_bits_avx2(const char* p, __m256i c)
 {
     return AvxProbe::bits(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c),
                           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), c));
@@ -326,7 +327,7 @@ __attribute__((target("avx2"))) std::uint64_t byte_bits_avx2(const char* p, __m2
 // for each line, in the order of their ends when forward, else the other
 // way, until take returns true; returns whether it did.
 template <typename Take>
-__attribute__((target("avx2"))) bool one_name_lines_in(const char* from, const char* p, const char* end,
+__attribute__((target("avx2"), always_inline)) inline bool one_name_lines_in(const char* from, const char* p, const char* end,
                                                        std::uint64_t hits, bool forward, Take take)
 {
     const std::uint64_t line_feeds = byte_bits_avx2(p, _mm256_set1_epi8('\n'));
@@ -353,7 +354,7 @@ __attribute__((target("avx2"))) bool one_name_lines_in(const char* from, const c
 // One-name lines for find_first and find_last, in whole windows of 64, as
 // first_avx2 and last_avx2 go. every: every top-level name is a candidate,
 // found by the byte after the backslash that begins its line.
-__attribute__((target("avx2"))) std::uint64_t window_hits(const AvxProbe& probe, const char* from, const char* p,
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t window_hits(const AvxProbe& probe, const char* from, const char* p,
                                                           bool every)
 {
     if (!every) return AvxProbe::bits(probe.hits(p), probe.hits(p + 32));
