@@ -24,6 +24,7 @@
 // wait until the walk catches up; the walk never waits for room, so it always
 // finishes.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,11 +82,16 @@ struct Job {
     // The subdirectories the walk enters (indices in names), and the jobs
     // made of the first of them so far.
     std::vector<std::uint32_t> to_enter;
+    // The walk takes a job it enters without the lock once it is read:
+    // state and taken publish the job and its subdirectories' jobs, and the
+    // walk sets counted to 0 as it enters (a job counts nothing from then).
     std::vector<std::unique_ptr<Job>> children;
+    std::atomic<std::size_t> taken{0};  // children made, the walk may look at so many
     std::size_t unread_children = 0;
     std::size_t next_child = 0;  // the walk's own
-    std::size_t counted = 0;     // what it adds to the bytes held ahead
-    enum class State { taken, read } state = State::taken;
+    std::atomic<std::size_t> counted{0};  // what it adds to the bytes held ahead
+    enum class State { taken, read };
+    std::atomic<State> state{State::taken};
 };
 
 std::size_t bytes_taken(const Job& job) { return sizeof(Job) + job.path.capacity() + job.place.capacity(); }
@@ -165,28 +171,20 @@ public:
 
     const Subdirectories& enter(std::string_view path, int& left_out) override
     {
-        MutexLock lock(mutex_);
-        Job* job = entered_.empty() ? take_root(path) : next_child_of(*entered_.back());
-        // While a thread reads it, the walk reads what comes next rather
-        // than sleep, as long as there is room ahead.
-        while (job->state != Job::State::read) {
-            if (!waiting_.empty() && held_ < read_ahead_budget) {
-                read_taken(own_reader_, take_earliest());
-                wake_a_thread_for_the_rest();
-                continue;
-            }
-            awaited_ = job;
-            job_read_.wait(mutex_);
-            awaited_ = nullptr;
-        }
+        // The walk is the one thread that does all its work in order: a job
+        // already read is taken without the lock, which the threads need.
+        Job* job = entered_.empty() ? nullptr : read_child_of(*entered_.back());
+        if (!job) job = wait_for_next(path);
         // From here on the listing is the walk's own, as in the one-thread walk.
-        const bool was_low = held_ < read_ahead_low;
-        held_ -= job->counted;
-        job->counted = 0;
+        const std::size_t counted = job->counted.exchange(0);
+        const std::size_t before = held_.fetch_sub(counted);
         // Threads that stopped for room go on once the walk has caught up
         // some way, not at every directory it enters: one is woken, and
         // each wakes the next while there is work and room.
-        if (!was_low && held_ < read_ahead_low) wake_a_thread_for_the_rest();
+        if (before >= read_ahead_low && before - counted < read_ahead_low) {
+            MutexLock lock(mutex_);
+            wake_a_thread_for_the_rest();
+        }
         entered_.push_back(job);
         left_out += job->left_out;
         return job->names;
@@ -207,11 +205,44 @@ public:
     }
 
 private:
+    // The job of the next subdirectory the walk enters below parent, if a
+    // thread has made it and read it.
+    static Job* read_child_of(Job& parent)
+    {
+        if (parent.next_child >= parent.taken.load(std::memory_order_acquire)) return nullptr;
+        Job* child = parent.children[parent.next_child].get();
+        if (child->state.load(std::memory_order_acquire) != Job::State::read) return nullptr;
+        ++parent.next_child;
+        return child;
+    }
+
+    // The job the walk enters next, once read. While a thread reads it, the
+    // walk reads what comes next rather than sleep, as long as there is room
+    // ahead.
+    Job* wait_for_next(std::string_view path)
+    {
+        MutexLock lock(mutex_);
+        Job* job = entered_.empty() ? take_root(path) : next_child_of(*entered_.back());
+        while (job->state.load(std::memory_order_relaxed) != Job::State::read) {
+            if (!waiting_.empty() && has_room()) {
+                read_taken(own_reader_, take_earliest());
+                wake_a_thread_for_the_rest();
+                continue;
+            }
+            awaited_ = job;
+            job_read_.wait(mutex_);
+            awaited_ = nullptr;
+        }
+        return job;
+    }
+
+    bool has_room() const { return held_.load(std::memory_order_relaxed) < read_ahead_budget; }
+
     void work(DirectoryReader& reader)
     {
         MutexLock lock(mutex_);
         for (;;) {
-            while (!stopping_ && (waiting_.empty() || held_ >= read_ahead_budget)) {
+            while (!stopping_ && (waiting_.empty() || !has_room())) {
                 ++idle_;
                 work_waiting_.wait(mutex_);
                 --idle_;
@@ -230,7 +261,7 @@ private:
         root_ = std::make_unique<Job>();
         root_->path = path;  // the only path not made from its parent's
         root_->counted = bytes_taken(*root_);
-        held_ += root_->counted;
+        held_ += root_->counted.load(std::memory_order_relaxed);
         read_taken(own_reader_, root_.get());
         wake_a_thread_for_the_rest();
         return root_.get();
@@ -241,7 +272,7 @@ private:
     // entered: it is the earliest to take, and the walk reads it itself.
     Job* next_child_of(Job& parent)
     {
-        if (parent.next_child == parent.children.size()) {
+        if (parent.next_child == parent.taken.load(std::memory_order_relaxed)) {
             if (waiting_.empty() || waiting_.front() != &parent) fatal("walk out of order", 1);
             read_taken(own_reader_, take_earliest());
             wake_a_thread_for_the_rest();
@@ -262,15 +293,16 @@ private:
         job->own_place = parent.place.size();
         job->start = parent.start;
         job->counted = bytes_taken(*job);
-        held_ += job->counted;
+        held_ += job->counted.load(std::memory_order_relaxed);
         parent.children.push_back(std::move(job));
+        parent.taken.store(parent.children.size(), std::memory_order_release);
         ++parent.unread_children;
         if (parent.children.size() < parent.to_enter.size()) {
             set_next_place(parent, parent.children.size());
             add_waiting(parent);
         } else {
             let_go_of_place(parent);
-            if (parent.counted > 0) recount(parent);
+            recount(parent);
         }
         return parent.children.back().get();
     }
@@ -289,15 +321,19 @@ private:
     // on one thread with no thread woken for each.
     void wake_a_thread_for_the_rest()
     {
-        if (!waiting_.empty() && idle_ > 0 && held_ < read_ahead_budget) work_waiting_.wake_one();
+        if (!waiting_.empty() && idle_ > 0 && has_room()) work_waiting_.wake_one();
     }
 
-    // What a job not yet entered adds to the bytes held ahead, once more.
+    // What a job not yet entered adds to the bytes held ahead, once more;
+    // nothing for a job the walk has entered, maybe just now.
     void recount(Job& job)
     {
-        held_ -= job.counted;
-        job.counted = bytes_read(job);
-        held_ += job.counted;
+        const std::size_t now = bytes_read(job);
+        std::size_t before = job.counted.load(std::memory_order_relaxed);
+        while (before != 0 && !job.counted.compare_exchange_weak(before, now, std::memory_order_relaxed)) {}
+        if (before == 0) return;
+        held_ += now;
+        held_ -= before;
     }
 
     // Reads a job just taken; the mutex is let go meanwhile.
@@ -308,13 +344,18 @@ private:
             read_job(reader, *job);
         }
         recount(*job);
-        job->state = Job::State::read;
         if (Job* parent = job->parent; parent && --parent->unread_children == 0 &&
                                        parent->children.size() == parent->to_enter.size()) {
             let_go_of_path(*parent);
-            if (parent->counted > 0) recount(*parent);
+            recount(*parent);
         }
-        if (!job->to_enter.empty()) add_waiting(*job);
+        // Once it is read, the walk may enter the job without the lock, and
+        // where it has no subdirectories to enter, leave it and let go of it:
+        // nothing of it or of its parent is touched after this but a job
+        // whose subdirectories the walk waits for under the lock.
+        const bool has_subdirectories = !job->to_enter.empty();
+        job->state.store(Job::State::read, std::memory_order_release);
+        if (has_subdirectories) add_waiting(*job);
         if (awaited_ == job) job_read_.wake_one();
     }
 
@@ -323,7 +364,7 @@ private:
     Condition work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
     Condition job_read_;      // for the walk: the job it entered has been read
     std::vector<Job*> waiting_;
-    std::size_t held_ = 0;    // bytes held by the jobs the walk has not entered
+    std::atomic<std::size_t> held_{0};  // bytes held by the jobs the walk has not entered
     std::size_t idle_ = 0;
     Job* awaited_ = nullptr;
     bool stopping_ = false;
