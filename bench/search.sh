@@ -7,7 +7,8 @@
 # The texts and the line each must choose come from texts.py. grep looks for
 # the same bytes as a fixed string: for the wildcard and the anchored text it
 # does not give kaz's answer, it is the cost of one pass of grep over the list.
-# The utf8 text is searched under a UTF-8 locale, by grep too.
+# The utf8 text is searched under a UTF-8 locale, by grep too. With KAZ_BASE,
+# the "before" binary searches each text too (rows base-KIND).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -17,7 +18,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
     --under) top=$2; shift ;;
-    -*) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,13p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -58,7 +59,18 @@ for count in "${sizes[@]}"; do
     printf '%-8s %-40s chooses %s\n' "$kind" "'$text'" "${line:-nothing}"
     commands+=("grep-$kind=$locale grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
                "kaz-$kind=$locale $kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
-    ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6" --ratio "kaz-$kind/floor<=1.3")
+    if [ -n "${KAZ_BASE:-}" ]; then
+      commands+=("base-$kind=$locale $KAZ_BASE '$work/cmd' '$text' > '$work/kaz-$kind.out'")
+      ratios+=(--ratio "base-$kind/floor")
+    fi
+    # The target against grep is set for the first five kinds; the others
+    # are held to the floor alone (grep reads a UTF-8 text that matches
+    # nothing at the floor itself).
+    case $kind in
+      common|late|nothing|wildcard|anchored) ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6") ;;
+      *) ratios+=(--ratio "kaz-$kind/grep-$kind") ;;
+    esac
+    ratios+=(--ratio "kaz-$kind/floor<=1.3")
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
   python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
