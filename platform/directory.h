@@ -74,7 +74,8 @@ public:
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
     // Another reader of the same walk, for another thread: it shares this
-    // one's root, mount table and open directories (of readers_at_once).
+    // one's root, mount table, open directories and their budget (this one
+    // was made for readers_at_once readers).
     std::unique_ptr<DirectoryReader> companion() const;
 
     // How many readers can work at once within the process's limits; at
