@@ -88,7 +88,7 @@ struct Job {
     std::vector<std::unique_ptr<Job>> children;
     std::atomic<std::size_t> taken{0};  // children made, the walk may look at so many
     std::size_t unread_children = 0;
-    std::size_t next_child = 0;  // the walk's own
+    std::size_t next_child = 0;           // the walk's own
     std::atomic<std::size_t> counted{0};  // what it adds to the bytes held ahead
     enum class State { taken, read };
     std::atomic<State> state{State::taken};
@@ -330,7 +330,7 @@ private:
     {
         const std::size_t now = bytes_read(job);
         std::size_t before = job.counted.load(std::memory_order_relaxed);
-        while (before != 0 && !job.counted.compare_exchange_weak(before, now, std::memory_order_relaxed)) {}
+        while (before != 0 && !job.counted.compare_exchange_weak(before, now, std::memory_order_relaxed)) continue;
         if (before == 0) return;
         held_ += now;
         held_ -= before;
@@ -344,8 +344,8 @@ private:
             read_job(reader, *job);
         }
         recount(*job);
-        if (Job* parent = job->parent; parent && --parent->unread_children == 0 &&
-                                       parent->children.size() == parent->to_enter.size()) {
+        if (Job* parent = job->parent;
+            parent && --parent->unread_children == 0 && parent->children.size() == parent->to_enter.size()) {
             let_go_of_path(*parent);
             recount(*parent);
         }

@@ -320,42 +320,39 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t byte_bits_av
                           _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), c));
 }
 
-// The lines of one name among the candidates of the 64-byte window at p
-// (hits: a bit for each, none on a separator), each found by a candidate
-// in it: a candidate whose name a line feed ends in the window, and the
-// last candidate where its name runs on past the window. Calls take(line)
-// for each line, in the order of their ends when forward, else the other
-// way, until take returns true; returns whether it did.
-template <typename Take>
-__attribute__((target("avx2"), always_inline)) inline bool one_name_lines_in(const char* from, const char* p, const char* end,
-                                                       std::uint64_t hits, bool forward, Take take)
+// The first (forward) or last line of one name that a candidate of the
+// 64-byte window at p lies in (hits: a bit for each, none on a separator
+// but an empty name's end), or nullptr. Looked at byte by byte: a candidate
+// whose name a line feed ends in the window, and the last candidate where
+// its name runs on past the window.
+__attribute__((target("avx2"), always_inline)) inline const char* one_name_line_in(const char* from, const char* p,
+                                                                                   const char* end, std::uint64_t hits,
+                                                                                   bool forward)
 {
     const std::uint64_t line_feeds = byte_bits_avx2(p, _mm256_set1_epi8('\n'));
     const std::uint64_t separators = line_feeds | byte_bits_avx2(p, _mm256_set1_epi8('\\'));
     std::uint64_t carried;
     const bool runs_on = __builtin_add_overflow(~separators, hits, &carried);
-    std::uint64_t ends = carried & line_feeds;  // a line feed that ends a name holding a candidate
-    auto at_end = [&](int e) {
-        const std::uint64_t up_to = e == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << e) - 1;
-        const int hit = 63 - __builtin_clzll(hits & up_to);
-        const char* line = one_name_line_of(from, p + hit, end);
-        return line && take(line);
+    const auto line_of_hit_below = [&](int bit) {  // the last candidate at or below bit
+        const std::uint64_t up_to = bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1;
+        return one_name_line_of(from, p + 63 - __builtin_clzll(hits & up_to), end);
     };
-    const char* running_on = runs_on ? one_name_line_of(from, p + 63 - __builtin_clzll(hits), end) : nullptr;
-    if (!forward && running_on && take(running_on)) return true;
-    while (ends) {
+    if (runs_on && !forward)
+        if (const char* line = line_of_hit_below(63)) return line;
+    // A line feed that ends a name holding a candidate.
+    for (std::uint64_t ends = carried & line_feeds; ends;) {
         const int e = forward ? __builtin_ctzll(ends) : 63 - __builtin_clzll(ends);
-        if (at_end(e)) return true;
+        if (const char* line = line_of_hit_below(e)) return line;
         ends &= ~(std::uint64_t{1} << e);
     }
-    return forward && running_on && take(running_on);
+    return runs_on && forward ? line_of_hit_below(63) : nullptr;
 }
 
 // One-name lines for find_first and find_last, in whole windows of 64, as
 // first_avx2 and last_avx2 go. every: every top-level name is a candidate,
 // found by the byte after the backslash that begins its line.
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t window_hits(const AvxProbe& probe, const char* from, const char* p,
-                                                          bool every)
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t window_hits(const AvxProbe& probe, const char* from,
+                                                                                const char* p, bool every)
 {
     if (!every) return AvxProbe::bits(probe.hits(p), probe.hits(p + 32));
     const auto begins_line = [from](const char* at) { return at == from || (at > from && at[-1] == '\n'); };
@@ -365,41 +362,27 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t window_hits(
     return first_backslashes << 1 | (p > from && p[-1] == '\\' && begins_line(p - 1) ? 1 : 0);
 }
 
-__attribute__((target("avx2"))) const char* one_name_first_avx2(const char* from, const char* end,
-                                                                std::size_t starts, std::size_t& i,
-                                                                const ProbeByte& first, const ProbeByte& second,
-                                                                std::size_t distance, bool every)
+__attribute__((target("avx2"))) const char* one_name_first_avx2(const char* from, const char* end, std::size_t starts,
+                                                                std::size_t& i, const ProbeByte& first,
+                                                                const ProbeByte& second, std::size_t distance,
+                                                                bool every)
 {
     const AvxProbe probe = avx_probe(first, second, distance);
-    for (; i + 64 <= starts; i += 64) {
-        const std::uint64_t hits = window_hits(probe, from, from + i, every);
-        if (!hits) continue;
-        const char* found = nullptr;
-        if (one_name_lines_in(from, from + i, end, hits, true, [&](const char* line) {
-                found = line;
-                return true;
-            }))
-            return found;
-    }
+    for (; i + 64 <= starts; i += 64)
+        if (const std::uint64_t hits = window_hits(probe, from, from + i, every))
+            if (const char* line = one_name_line_in(from, from + i, end, hits, true)) return line;
     return nullptr;
 }
 
-__attribute__((target("avx2"))) const char* one_name_last_avx2(const char* from, const char* end,
-                                                               std::size_t& starts, const ProbeByte& first,
-                                                               const ProbeByte& second, std::size_t distance,
-                                                               bool every)
+__attribute__((target("avx2"))) const char* one_name_last_avx2(const char* from, const char* end, std::size_t& starts,
+                                                               const ProbeByte& first, const ProbeByte& second,
+                                                               std::size_t distance, bool every)
 {
     const AvxProbe probe = avx_probe(first, second, distance);
     for (; starts >= 64; starts -= 64) {
         const char* window = from + starts - 64;
-        const std::uint64_t hits = window_hits(probe, from, window, every);
-        if (!hits) continue;
-        const char* found = nullptr;
-        if (one_name_lines_in(from, window, end, hits, false, [&](const char* line) {
-                found = line;
-                return true;
-            }))
-            return found;
+        if (const std::uint64_t hits = window_hits(probe, from, window, every))
+            if (const char* line = one_name_line_in(from, window, end, hits, false)) return line;
     }
     return nullptr;
 }
@@ -528,7 +511,8 @@ const char* BlockProbe::last_one_name_line(const char* from, const char* end) co
     for (;;) {
         const char* hit;
         if (every_line_) {
-            const char* backslash = top > from ? find_last_char(from, static_cast<std::size_t>(top - from), '\\') : nullptr;
+            const char* backslash =
+                top > from ? find_last_char(from, static_cast<std::size_t>(top - from), '\\') : nullptr;
             hit = backslash ? backslash + 1 : nullptr;
         } else {
             hit = last_candidate(from, top);

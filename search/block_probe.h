@@ -35,7 +35,6 @@ public:
     // Whether every line is a candidate, and the probe need not be asked.
     bool every_line() const { return every_line_ && !one_name_lines_; }
 
-
     // The first candidate position p in [from, end) whose probed bytes lie
     // before end, or nullptr. from begins a line, end ends one (or the
     // list). A plain text anchored in the top-level name and holding no

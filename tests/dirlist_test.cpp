@@ -55,7 +55,7 @@ void make_varied_tree(const std::string& root)
     make_wide_tree(root + "/Wide", 2000);
     for (int i = 0; i < 600; ++i) make_dirs(root + "/Broad/b" + std::to_string(i), {"x/y", "z"});
     make_chain(root, "Deep", 300);
-    for (int i = 0; i < 12; ++i) make_chain(root + "/Deep", "c" + std::to_string(i), 100);
+    for (int i = 0; i < 12; ++i) make_chain(root + "/Deep", std::to_string(i) + "c", 100);
     make_dirs(root, {"Mixed/Secret/inside", "Mixed/Open/a/b", "Mixed/.dot/x", "Mixed/bad\\name/x", "Mixed/Unknown/One/x",
                      "Mixed/Unknown/Two", "Mixed/Unknown/.hidden"});
     write_file(root + "/Mixed/.hidden", "Secret\n");
