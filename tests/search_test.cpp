@@ -578,6 +578,9 @@ TEST_F(WholeList, scans_agree_with_a_naive_choice_at_every_block_size)
         check(bytes, "/", false);  // every top-level line
         check(bytes, ".", false);  // a wildcard of no piece: the first line
         check(bytes, "zzz", false);
+        check(bytes, "/a", false);      // only lines of one name, and a common letter
+        check(bytes, "a.b.z", false);   // the rarest piece last
+        check(bytes, "/aa.z@", false);  // anchored, the rarest piece last
     }
 }
 
