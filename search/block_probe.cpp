@@ -220,7 +220,7 @@ WideProbe wide(const ProbeByte& first, const ProbeByte& second, std::size_t dist
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KAZ_PROBE_AVX2 1
+#define KAZ_PROBE_X86 1  // the AVX2 and AVX-512 probes, chosen at run time
 // Sixty-four positions at a time, where the processor has AVX2 (checked at
 // run time: SSE2 is all that every x86-64 processor has).
 struct AvxProbe {
@@ -282,8 +282,58 @@ __attribute__((target("avx2"))) const char* last_avx2(const char* from, std::siz
 }
 
 bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool has_avx512() { return __builtin_cpu_supports("avx512bw"); }
+
+// Sixty-four positions in one step, where the processor has AVX-512 with
+// its byte instructions: a compare gives the bits of the positions itself.
+struct Avx512Probe {
+    __m512i first_value, first_mask, second_value, second_mask;
+    std::size_t distance;
+
+    __attribute__((target("avx512bw"))) std::uint64_t hits(const char* p) const
+    {
+        const __m512i a = _mm512_or_si512(_mm512_loadu_si512(p), first_mask);
+        const __m512i b = _mm512_or_si512(_mm512_loadu_si512(p + distance), second_mask);
+        return _mm512_cmpeq_epi8_mask(a, first_value) & _mm512_cmpeq_epi8_mask(b, second_value);
+    }
+};
+
+__attribute__((target("avx512bw"))) Avx512Probe avx512_probe(const ProbeByte& first, const ProbeByte& second,
+                                                             std::size_t distance)
+{
+    return {_mm512_set1_epi8(static_cast<char>(first.value)), _mm512_set1_epi8(static_cast<char>(first.mask)),
+            _mm512_set1_epi8(static_cast<char>(second.value)), _mm512_set1_epi8(static_cast<char>(second.mask)),
+            distance};
+}
+
+// first_avx2 and last_avx2 with AVX-512.
+__attribute__((target("avx512bw"))) const char* first_avx512(const char* from, std::size_t starts, std::size_t& i,
+                                                             const ProbeByte& first, const ProbeByte& second,
+                                                             std::size_t distance)
+{
+    const Avx512Probe probe = avx512_probe(first, second, distance);
+    for (; i + 64 <= starts; i += 64)
+        if (const std::uint64_t hits = probe.hits(from + i))
+            return from + i + static_cast<std::size_t>(__builtin_ctzll(hits));
+    return nullptr;
+}
+
+__attribute__((target("avx512bw"))) const char* last_avx512(const char* from, std::size_t& starts,
+                                                            const ProbeByte& first, const ProbeByte& second,
+                                                            std::size_t distance)
+{
+    const Avx512Probe probe = avx512_probe(first, second, distance);
+    for (; starts >= 64; starts -= 64) {
+        const char* window = from + starts - 64;
+        if (const std::uint64_t hits = probe.hits(window))
+            return window + 63 - static_cast<std::size_t>(__builtin_clzll(hits));
+    }
+    return nullptr;
+}
+
 #else
 bool has_avx2() { return false; }
+bool has_avx512() { return false; }
 #endif
 
 // ---- Lines of one name ------------------------------------------------------
@@ -312,25 +362,15 @@ const char* one_name_line_of(const char* from, const char* p, const char* end)
     return after < end && *after == '\\' ? nullptr : line;
 }
 
-#if defined(KAZ_PROBE_AVX2)
-// The 64 bits of the bytes at p that equal c.
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t byte_bits_avx2(const char* p, __m256i c)
+// The line of one name around the candidate at p (one_name_line_of), of
+// the candidates (hits) of the 64-byte window at p, knowing its separators
+// and line feeds: the first (forward) or last such line, or nullptr.
+// Looked at byte by byte: a candidate whose name a line feed ends in the
+// window, and the last candidate where its name runs on past the window.
+// No candidate lies on a separator but an empty name's end.
+inline const char* one_name_line_among(const char* from, const char* p, const char* end, std::uint64_t hits,
+                                       std::uint64_t separators, std::uint64_t line_feeds, bool forward)
 {
-    return AvxProbe::bits(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c),
-                          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), c));
-}
-
-// The first (forward) or last line of one name that a candidate of the
-// 64-byte window at p lies in (hits: a bit for each, none on a separator
-// but an empty name's end), or nullptr. Looked at byte by byte: a candidate
-// whose name a line feed ends in the window, and the last candidate where
-// its name runs on past the window.
-__attribute__((target("avx2"), always_inline)) inline const char* one_name_line_in(const char* from, const char* p,
-                                                                                   const char* end, std::uint64_t hits,
-                                                                                   bool forward)
-{
-    const std::uint64_t line_feeds = byte_bits_avx2(p, _mm256_set1_epi8('\n'));
-    const std::uint64_t separators = line_feeds | byte_bits_avx2(p, _mm256_set1_epi8('\\'));
     std::uint64_t carried;
     const bool runs_on = __builtin_add_overflow(~separators, hits, &carried);
     const auto line_of_hit_below = [&](int bit) {  // the last candidate at or below bit
@@ -346,6 +386,24 @@ __attribute__((target("avx2"), always_inline)) inline const char* one_name_line_
         ends &= ~(std::uint64_t{1} << e);
     }
     return runs_on && forward ? line_of_hit_below(63) : nullptr;
+}
+
+#if defined(KAZ_PROBE_X86)
+// The 64 bits of the bytes at p that equal c.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t byte_bits_avx2(const char* p, __m256i c)
+{
+    return AvxProbe::bits(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), c),
+                          _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), c));
+}
+
+// one_name_line_among for the window at p, with AVX2.
+__attribute__((target("avx2"), always_inline)) inline const char* one_name_line_in(const char* from, const char* p,
+                                                                                   const char* end, std::uint64_t hits,
+                                                                                   bool forward)
+{
+    const std::uint64_t line_feeds = byte_bits_avx2(p, _mm256_set1_epi8('\n'));
+    const std::uint64_t separators = line_feeds | byte_bits_avx2(p, _mm256_set1_epi8('\\'));
+    return one_name_line_among(from, p, end, hits, separators, line_feeds, forward);
 }
 
 // One-name lines for find_first and find_last, in whole windows of 64, as
@@ -386,6 +444,47 @@ __attribute__((target("avx2"))) const char* one_name_last_avx2(const char* from,
     }
     return nullptr;
 }
+
+// The lines of one name with AVX-512: the candidates of the window at p (for
+// every: the first bytes of the top-level names), and from them its line.
+__attribute__((target("avx512bw"), always_inline)) inline const char* one_name_line_avx512(
+    const Avx512Probe& probe, const char* from, const char* p, const char* end, bool every, bool forward)
+{
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const std::uint64_t line_feeds = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+    const std::uint64_t backslashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\\'));
+    std::uint64_t hits;
+    if (every) {
+        const auto begins_line = [from](const char* at) { return at == from || (at > from && at[-1] == '\n'); };
+        const std::uint64_t first_backslashes = backslashes & (line_feeds << 1 | (begins_line(p) ? 1 : 0));
+        hits = first_backslashes << 1 | (p > from && p[-1] == '\\' && begins_line(p - 1) ? 1 : 0);
+    } else {
+        hits = probe.hits(p);
+    }
+    return hits ? one_name_line_among(from, p, end, hits, line_feeds | backslashes, line_feeds, forward) : nullptr;
+}
+
+__attribute__((target("avx512bw"))) const char* one_name_first_avx512(const char* from, const char* end,
+                                                                      std::size_t starts, std::size_t& i,
+                                                                      const ProbeByte& first, const ProbeByte& second,
+                                                                      std::size_t distance, bool every)
+{
+    const Avx512Probe probe = avx512_probe(first, second, distance);
+    for (; i + 64 <= starts; i += 64)
+        if (const char* line = one_name_line_avx512(probe, from, from + i, end, every, true)) return line;
+    return nullptr;
+}
+
+__attribute__((target("avx512bw"))) const char* one_name_last_avx512(const char* from, const char* end,
+                                                                     std::size_t& starts, const ProbeByte& first,
+                                                                     const ProbeByte& second, std::size_t distance,
+                                                                     bool every)
+{
+    const Avx512Probe probe = avx512_probe(first, second, distance);
+    for (; starts >= 64; starts -= 64)
+        if (const char* line = one_name_line_avx512(probe, from, from + starts - 64, end, every, false)) return line;
+    return nullptr;
+}
 #endif
 
 }  // namespace
@@ -393,7 +492,9 @@ __attribute__((target("avx2"))) const char* one_name_last_avx2(const char* from,
 BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstructions instructions)
 {
     BlockProbe probe;
-    probe.avx2_ = instructions == ProbeInstructions::best && has_avx2();
+    probe.avx512_ = instructions == ProbeInstructions::best && has_avx512();
+    probe.avx2_ = !probe.avx512_ &&
+                  (instructions == ProbeInstructions::best || instructions == ProbeInstructions::avx2) && has_avx2();
     probe.sse2_ = instructions != ProbeInstructions::portable;
     // Folding never makes or takes a backslash, so the lines of one name
     // are the same under either folding.
@@ -433,7 +534,9 @@ const char* BlockProbe::first_candidate(const char* from, const char* end) const
     if (end - from <= static_cast<std::ptrdiff_t>(distance_)) return nullptr;
     const std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
     std::size_t i = 0;
-#if defined(KAZ_PROBE_AVX2)
+#if defined(KAZ_PROBE_X86)
+    if (avx512_)
+        if (const char* hit = first_avx512(from, starts, i, first_, second_, distance_)) return hit;
     if (avx2_)
         if (const char* hit = first_avx2(from, starts, i, first_, second_, distance_)) return hit;
 #endif
@@ -451,7 +554,9 @@ const char* BlockProbe::last_candidate(const char* from, const char* end) const
 {
     if (end - from <= static_cast<std::ptrdiff_t>(distance_)) return nullptr;
     std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
-#if defined(KAZ_PROBE_AVX2)
+#if defined(KAZ_PROBE_X86)
+    if (avx512_)
+        if (const char* hit = last_avx512(from, starts, first_, second_, distance_)) return hit;
     if (avx2_)
         if (const char* hit = last_avx2(from, starts, first_, second_, distance_)) return hit;
 #endif
@@ -472,12 +577,14 @@ const char* BlockProbe::last_candidate(const char* from, const char* end) const
 const char* BlockProbe::first_one_name_line(const char* from, const char* end) const
 {
     const char* p = from;
-#if defined(KAZ_PROBE_AVX2)
-    if (avx2_ && end - from > static_cast<std::ptrdiff_t>(distance_)) {
+#if defined(KAZ_PROBE_X86)
+    if ((avx512_ || avx2_) && end - from > static_cast<std::ptrdiff_t>(distance_)) {
         std::size_t i = 0;
         const std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
-        if (const char* line = one_name_first_avx2(from, end, starts, i, first_, second_, distance_, every_line_))
-            return line;
+        const char* line = avx512_
+                               ? one_name_first_avx512(from, end, starts, i, first_, second_, distance_, every_line_)
+                               : one_name_first_avx2(from, end, starts, i, first_, second_, distance_, every_line_);
+        if (line) return line;
         p = from + i;
     }
 #endif
@@ -500,11 +607,12 @@ const char* BlockProbe::first_one_name_line(const char* from, const char* end) c
 const char* BlockProbe::last_one_name_line(const char* from, const char* end) const
 {
     const char* top = end;  // candidates whose probed bytes lie before top
-#if defined(KAZ_PROBE_AVX2)
-    if (avx2_ && end - from > static_cast<std::ptrdiff_t>(distance_)) {
+#if defined(KAZ_PROBE_X86)
+    if ((avx512_ || avx2_) && end - from > static_cast<std::ptrdiff_t>(distance_)) {
         std::size_t starts = static_cast<std::size_t>(end - from) - distance_;
-        if (const char* line = one_name_last_avx2(from, end, starts, first_, second_, distance_, every_line_))
-            return line;
+        const char* line = avx512_ ? one_name_last_avx512(from, end, starts, first_, second_, distance_, every_line_)
+                                   : one_name_last_avx2(from, end, starts, first_, second_, distance_, every_line_);
+        if (line) return line;
         top = from + starts + distance_;
     }
 #endif

@@ -16,10 +16,11 @@ struct ProbeByte {
     bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
 };
 
-// The instructions a probe may use: the best the processor has (AVX2 where
-// a run-time check finds it, else SSE2, the x86-64 baseline), or fewer, so
-// that a test can check every path on one machine.
-enum class ProbeInstructions { best, sse2, portable };
+// The instructions a probe may use: the best the processor has (AVX-512 with
+// its byte instructions, or AVX2, where a run-time check finds them, else
+// SSE2, the x86-64 baseline), or fewer, so that a test can check every path
+// on one machine.
+enum class ProbeInstructions { best, avx2, sse2, portable };
 
 class BlockProbe {
 public:
@@ -62,6 +63,7 @@ private:
     ProbeByte first_;
     ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
     std::size_t distance_ = 0;
-    bool avx2_ = false;  // the processor has AVX2 and the probe may use it
+    bool avx512_ = false;  // the processor has AVX-512 BW and the probe may use it
+    bool avx2_ = false;    // the same for AVX2
     bool sse2_ = false;
 };

@@ -552,8 +552,9 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
-        // The SSE2 and the portable probe over whole blocks, where the processor would use AVX2.
-        for (ProbeInstructions instructions : {ProbeInstructions::sse2, ProbeInstructions::portable}) {
+        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more.
+        for (ProbeInstructions instructions :
+             {ProbeInstructions::avx2, ProbeInstructions::sse2, ProbeInstructions::portable}) {
             ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
                 << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
         }
@@ -648,7 +649,8 @@ TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
     };
     for (const Case& c : cases) {
         use_list(c.list);
-        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::sse2, ProbeInstructions::portable}) {
+        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::avx2, ProbeInstructions::sse2,
+                                  ProbeInstructions::portable}) {
             EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block, instructions}).line,
                       c.chosen)
                 << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);
