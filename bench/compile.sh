@@ -2,13 +2,16 @@
 # kaz -m against find and fd on the same generated tree, in one run, warm and
 # with the page cache dropped before every run.
 #   bench/compile.sh [--check] [--syscalls] [--runs N] [--cold-runs N] [DIRECTORIES...]
-#     DIRECTORIES   tree sizes (default 100000); trees are cached in $BENCH_DIR
+#     DIRECTORIES   tree sizes (default 100000), or usrN for a real tree: N
+#                   copies of /usr, files hard-linked; trees are cached in $BENCH_DIR
 #     --check       before timing, compare the list byte for byte with a
-#                   single-threaded walk (KAZ_THREADS=1) and with find's output
+#                   single-threaded walk (KAZ_THREADS=1), with KAZ_BASE's and
+#                   with find's output
 #     --syscalls    count the system calls of each walker (strace -c)
 #     --runs N      warm runs (default 11, 0 skips); --cold-runs N cold runs (default 3, 0 skips)
 # KAZ names the binary to measure (default build/kaz), KAZ_BASE the binary the
-# speed target is set against (see build_base.sh); without it that row is left out.
+# speed target is set against (see build_base.sh); without it that row is left
+# out. KAZ_BASE_TARGET is that target (default 0.25; empty for none).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -20,7 +23,7 @@ while [ $# -gt 0 ]; do
     --syscalls) syscalls=1 ;;
     --runs) runs=$2; shift ;;
     --cold-runs) cold_runs=$2; shift ;;
-    -*) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,14p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -43,6 +46,16 @@ check_lists() {
   else
     echo "LIST DIFFERS from the single-threaded walk: cmp $root/dir.lst $work/single.lst" >&2; exit 1
   fi
+  if [ -n "${KAZ_BASE:-}" ]; then
+    cp "$root/dir.lst" "$work/now.lst"
+    "$KAZ_BASE" "$work/cmd" -m > /dev/null
+    if cmp -s "$root/dir.lst" "$work/now.lst"; then
+      echo "list: the same bytes as the before binary's"
+    else
+      echo "LIST DIFFERS from the before binary's: cmp $root/dir.lst $work/now.lst" >&2; exit 1
+    fi
+    cp "$work/now.lst" "$root/dir.lst"
+  fi
   find_as_list "$root" > "$work/find.lst"
   if cmp -s "$root/dir.lst" "$work/find.lst"; then
     echo "list: the same bytes as find's output in the list's form"
@@ -62,9 +75,22 @@ count_syscalls() {  # calls a directory in all, and of the four most frequent ca
       END { sub(/,$/, "", line); printf "%-6s%s\n", name, line }'
 }
 
+# N copies of /usr side by side, their files hard-linked: a real tree's
+# shapes and names at a size of choice, for the inodes of its directories only.
+copies_of_usr() {
+  local root=$1 copies=$2 i
+  rm -rf "$root.partial" && mkdir -p "$root.partial"
+  for i in $(seq "$copies"); do cp -a --link /usr "$root.partial/usr$i"; done
+  mv "$root.partial" "$root"
+}
+
 for count in "${sizes[@]}"; do
   work=$bench/tree-$count root=$bench/tree-$count/root
-  [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "$count" 1
+  case $count in
+    usr*) [ -d "$root" ] || copies_of_usr "$root" "${count#usr}"
+          count=$(find "$root" -xdev -mindepth 1 -type d | wc -l) ;;
+    *) [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "$count" 1 ;;
+  esac
   printf 'start\r\n' > "$work/cmd"
   export KAZ_DRIVES="C=$root" HOME="$work"
   [ "$check" = 0 ] || check_lists "$work"
@@ -74,7 +100,8 @@ for count in "${sizes[@]}"; do
   ratios=()
   if [ -n "${KAZ_BASE:-}" ]; then
     warm+=("kaz-base=$KAZ_BASE '$work/cmd' -m")
-    ratios+=(--ratio 'kaz/kaz-base<=0.25')
+    base_target=${KAZ_BASE_TARGET-0.25}
+    ratios+=(--ratio "kaz/kaz-base${base_target:+<=$base_target}")
   fi
   commands+=(
     "find=find '$root' -xdev -type d > '$work/find.out'"

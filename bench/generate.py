@@ -3,7 +3,13 @@
 
   generate.py tree ROOT COUNT [SEED]   a directory tree of COUNT directories, built
                                        beside ROOT and renamed to it when complete
-  generate.py list FILE COUNT [SEED]   a directory list of COUNT lines
+  generate.py deep ROOT COUNT DEPTH [SEED]
+                                       COUNT directories in chains DEPTH deep below a
+                                       top-level directory (with it, COUNT + 1)
+  generate.py list FILE COUNT [SEED] [TOP]
+                                       a directory list of COUNT lines; with TOP, every
+                                       line lies under one top-level directory TOP, as
+                                       on a drive whose files all live in /home or /work
 
 Names are realistic and of mixed case, the tree is up to 10 levels deep, and
 every directory holds 0 to 8 empty files (four on average, as in a home
@@ -64,15 +70,42 @@ def tree(root, count, seed):
             add_files(path, file_rng)
 
 
-def list_file(path, count, seed):
+SHORT_WORDS = [word for word in WORDS if len(word) <= 7]
+
+
+def deep(root, count, depth, seed):
+    """Chains of depth directories each, as in package caches and source
+    trees: every directory but the last of a chain holds one subdirectory and
+    a few files. Names are short words, so that 400 levels fit a path; a
+    chain's first name is numbered, so that no two chains meet."""
+    rng = random.Random(seed)
+    file_rng = random.Random(seed + 1)
+    top = os.path.join(root, "deep")
+    os.makedirs(top)
+    made = chains = 0
+    while made < count:
+        parent = os.path.join(top, "chain%d" % chains)
+        chains += 1
+        for level in range(min(depth, count - made)):
+            if level:
+                parent = os.path.join(parent, rng.choice(SHORT_WORDS) + str(rng.randint(0, 9)))
+            os.mkdir(parent)
+            made += 1
+            for _ in range(file_rng.randint(0, 2)):
+                os.close(os.open(os.path.join(parent, name(file_rng) + ".txt"), os.O_WRONLY | os.O_CREAT, 0o644))
+
+
+def list_file(path, count, seed, top=None):
     rng = random.Random(seed)
     stack = []
     with open(path, "w", newline="") as out:
-        for _ in range(count):
+        if top:
+            out.write("\\" + top + "\r\n")
+        for _ in range(count - (1 if top else 0)):
             depth = min(len(stack), rng.randint(0, 9))
             del stack[depth:]
             stack.append(name(rng))
-            out.write("\\" + "\\".join(stack) + "\r\n")
+            out.write("\\" + "\\".join(([top] if top else []) + stack) + "\r\n")
 
 
 def main():
@@ -83,8 +116,13 @@ def main():
         shutil.rmtree(partial, ignore_errors=True)
         tree(partial, count, seed)
         os.rename(partial, target)
+    elif kind == "deep":
+        partial = target + ".partial"
+        shutil.rmtree(partial, ignore_errors=True)
+        deep(partial, count, int(sys.argv[4]), int(sys.argv[5]) if len(sys.argv) > 5 else 1)
+        os.rename(partial, target)
     elif kind == "list":
-        list_file(target, count, seed)
+        list_file(target, count, seed, sys.argv[5] if len(sys.argv) > 5 else None)
     else:
         sys.exit(__doc__)
 

@@ -8,7 +8,7 @@ Each COMMAND is split as a shell would split it and started directly (no
 shell in between, whose start would weigh on every figure alike), in a
 session of its own, so that it has no terminal to ask a question on. Leading
 VAR=VALUE words set its environment, and a trailing "> FILE" sends its output
-to FILE (else to /dev/null). Exit statuses 0 and 1 count as success (kaz ends
+to FILE (else to /dev/null), opened and emptied inside the timed run. Exit statuses 0 and 1 count as success (kaz ends
 with 1 when it found a directory, grep -c when it counted none).
 
 Peak memory is the largest resident set of the command in its untimed run,
@@ -22,7 +22,8 @@ Options:
   --runs N          timed runs of each command (default 11), after one untimed run
   --cold            drop the page cache before every run, the untimed one included
   --title TEXT      a heading for the tables
-  --ratio A/B[<=X]  print median(A) / median(B), with PASS or MISS against X
+  --ratio A/B[<=X]  print median(A) / median(B), with PASS or MISS against X;
+                    A/B/C/D is (A / B) / (C / D): how a ratio changes from one input to another
   --peak NAME<KIB   PASS or MISS for NAME's peak memory against KIB (NAME may
                     be a pattern, as kaz-*: the largest peak of those commands)
   --time NAME<=MS   PASS or MISS for NAME's median against MS milliseconds
@@ -62,8 +63,11 @@ def run_once(command, cold, prefix=()):
     argv = list(prefix) + argv
     if cold:
         drop_caches()
-    out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    # The output is opened and emptied inside the timed run, as a shell's
+    # redirection is: a walker whose last output was large pays for
+    # throwing it away, as kaz does when it replaces its list.
     start = time.perf_counter()
+    out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     pid = os.posix_spawnp(argv[0], argv, env, setsid=True,
                           file_actions=[(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
@@ -128,9 +132,14 @@ def report(title, times, peaks, reads, ratios, peak_targets, time_targets):
     checks = []
     for spec in ratios:
         pair, _, limit = spec.partition("<=")
-        top, bottom = pair.split("/")
-        value = medians[top] / medians[bottom]
-        checks.append((f"{top} / {bottom}", f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
+        names = pair.split("/")
+        if len(names) == 4:
+            value = (medians[names[0]] / medians[names[1]]) / (medians[names[2]] / medians[names[3]])
+            label = f"({names[0]} / {names[1]}) / ({names[2]} / {names[3]})"
+        else:
+            value = medians[names[0]] / medians[names[1]]
+            label = f"{names[0]} / {names[1]}"
+        checks.append((label, f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
     for spec in peak_targets:
         pattern, limit = spec.split("<")
         measured = [peaks[name] for name in peaks if fnmatch.fnmatchcase(name, pattern) and peaks[name]]

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Whole kaz searches against grep -i -F -c over the same list, one text at a
-# time, with cat as the reading limit, in one run.
-#   bench/search.sh [--runs N] [LINES...]     (default 1000000 lines, 11 runs)
+# time, with cat as the reading limit (the floor: cat LIST > /dev/null), in
+# one run.
+#   bench/search.sh [--runs N] [--under TOP] [LINES...]     (default 1000000 lines, 11 runs)
+# --under TOP: every line of the list lies under the top-level directory TOP.
 # The texts and the line each must choose come from texts.py. grep looks for
 # the same bytes as a fixed string: for the wildcard and the anchored text it
 # does not give kaz's answer, it is the cost of one pass of grep over the list.
+# The utf8 text is searched under a UTF-8 locale, by grep too. With KAZ_BASE,
+# the "before" binary searches each text too (rows base-KIND).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
 bench=${BENCH_DIR:-/tmp/kaz-bench}
-runs=11 sizes=()
+runs=11 sizes=() top=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
-    -*) sed -n '2,7p' "$0" >&2; exit 2 ;;
+    --under) top=$2; shift ;;
+    -*) sed -n '2,13p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -31,9 +36,9 @@ chosen_line() {
 }
 
 for count in "${sizes[@]}"; do
-  work=$bench/list-$count root=$bench/list-$count/root
+  work=$bench/list-$count${top:+-under-$top} root=$work/root
   mkdir -p "$root"
-  [ -f "$work/dir.lst" ] || python3 "$here/generate.py" list "$work/dir.lst" "$count" 2
+  [ -f "$work/dir.lst" ] || python3 "$here/generate.py" list "$work/dir.lst" "$count" 2 ${top:+"$top"}
   [ -f "$work/texts" ] || python3 "$here/texts.py" "$work/dir.lst" > "$work/texts"
   # The drive holds the list and only the directories the texts choose: a
   # search that chose another line would find it missing and recompile the
@@ -41,22 +46,35 @@ for count in "${sizes[@]}"; do
   cmp -s "$work/dir.lst" "$root/dir.lst" || cp "$work/dir.lst" "$root/dir.lst"
   printf 'start\r\n' > "$work/cmd"
   export KAZ_DRIVES="C=$root" HOME="$work"
-  commands=("cat=cat '$root/dir.lst' > '$work/cat.out'")
+  commands=("cat=cat '$root/dir.lst' > '$work/cat.out'" "floor=cat '$root/dir.lst'")
   ratios=()
   while IFS=$'\t' read -r kind text grep_text line; do
     [ -z "$line" ] || mkdir -p "$root${line//\\//}"
-    "$kaz" "$work/cmd" "$text" < /dev/null > /dev/null || true  # status 1 means found
+    locale=LC_ALL=C
+    [ "$kind" != utf8 ] || locale=LC_ALL=C.UTF-8
+    env "$locale" "$kaz" "$work/cmd" "$text" < /dev/null > /dev/null || true  # status 1 means found
     if [ "$(chosen_line "$work/cmd")" != "$line" ]; then
       echo "'$text' chose '$(chosen_line "$work/cmd")', not '$line'" >&2; exit 1
     fi
     printf '%-8s %-40s chooses %s\n' "$kind" "'$text'" "${line:-nothing}"
-    commands+=("grep-$kind=grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
-               "kaz-$kind=$kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
-    ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6")
+    commands+=("grep-$kind=$locale grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
+               "kaz-$kind=$locale $kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
+    if [ -n "${KAZ_BASE:-}" ]; then
+      commands+=("base-$kind=$locale $KAZ_BASE '$work/cmd' '$text' > '$work/kaz-$kind.out'")
+      ratios+=(--ratio "base-$kind/floor")
+    fi
+    # The target against grep is set for the first five kinds; the others
+    # are held to the floor alone (grep reads a UTF-8 text that matches
+    # nothing at the floor itself).
+    case $kind in
+      common|late|nothing|wildcard|anchored) ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6") ;;
+      *) ratios+=(--ratio "kaz-$kind/grep-$kind") ;;
+    esac
+    ratios+=(--ratio "kaz-$kind/floor<=1.3")
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
-  python3 "$here/measure.py" --runs "$runs" --title "search, $count lines ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
-    "${ratios[@]}" --ratio kaz-common/cat --ratio kaz-nothing/cat --peak 'kaz-*<8192' "${commands[@]}"
+  python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
+    "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
   if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
     echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1
   fi

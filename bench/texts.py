@@ -13,11 +13,16 @@ rules, so that a benchmark can check that kaz chose it before timing:
   nothing   a text that matches no line
   wildcard  that late line's top-level name and last name as two pieces
   anchored  a common word anchored in the top-level name
+  anchored2 another word anchored in the top-level name
+  utf8      a text beyond ASCII that matches no line (searched under a UTF-8 locale)
+  pieces    a wildcard whose first piece is common and whose last matches nowhere
 """
 import sys
 
 COMMON = "games"
 NOTHING = "zqxj"
+ANCHORED = "work"
+UTF8_NOTHING = "\u00d1AND\u00da-x"
 
 
 def fold(text):
@@ -44,6 +49,10 @@ def wildcard_match(line, pieces):
             return False
         position = found + len(piece)
     return True
+
+
+def first_wildcard(lines, text):
+    return next((line for line in lines if wildcard_match(fold(line), fold(text).split("."))), "")
 
 
 def last_plain(lines, text, anchored=False):
@@ -74,14 +83,18 @@ def main():
     late = late_unique(lines)
     parts = late.split("\\")
     wildcard = parts[1] + "." + parts[-1]
-    first_wildcard = next(line for line in lines if wildcard_match(fold(line), fold(wildcard).split(".")))
+    pieces = COMMON + "." + NOTHING
     rows = [
         ("common", COMMON, COMMON, last_plain(lines, COMMON)),
         ("late", parts[-1], parts[-1], late),
         ("nothing", NOTHING, NOTHING, last_plain(lines, NOTHING)),
-        ("wildcard", wildcard, wildcard, first_wildcard),
+        ("wildcard", wildcard, wildcard, first_wildcard(lines, wildcard)),
         ("anchored", "/" + COMMON, "\\" + COMMON, last_plain(lines, COMMON, anchored=True)),
+        ("anchored2", "/" + ANCHORED, "\\" + ANCHORED, last_plain(lines, ANCHORED, anchored=True)),
+        ("utf8", UTF8_NOTHING, UTF8_NOTHING, last_plain(lines, UTF8_NOTHING)),
+        ("pieces", pieces, COMMON, first_wildcard(lines, pieces)),
     ]
+    sys.stdout.reconfigure(encoding="utf-8")
     for row in rows:
         print("\t".join(row))
 

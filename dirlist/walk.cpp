@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/limits.h"
 #include "platform/threads.h"
 
 namespace {
@@ -27,24 +28,32 @@ struct Level {
 
 // The walk on one thread: each directory is read when the walk enters it.
 // Listings are kept per depth and reused as the walk goes up and down (a
-// deque, so that a new depth never moves the others).
+// deque, so that a new depth never moves the others), and beside each the
+// open directory that the ones below it open from.
 class ReadOnTheSpot final : public Listings {
 public:
     explicit ReadOnTheSpot(DirectoryReader& reader) : reader_(reader) {}
 
     const Subdirectories& enter(std::string_view path, int& left_out) override
     {
-        if (depth_ == levels_.size()) levels_.emplace_back();
+        if (depth_ == levels_.size()) {
+            levels_.emplace_back();
+            starts_.emplace_back();
+        }
+        const DirectoryReader::Kept from = depth_ > 0 ? starts_[depth_ - 1] : DirectoryReader::Kept();
+        DirectoryReader::Kept& start = starts_[depth_];
         Subdirectories& names = levels_[depth_++];
-        left_out += leave_out_unknown_hidden(reader_.list(path, names), names);
+        left_out += leave_out_unknown_hidden(reader_.list(path, names, from, &start), names);
+        if (!start) start = from;
         return names;
     }
 
-    void leave() override { --depth_; }
+    void leave() override { starts_[--depth_].reset(); }
 
 private:
     DirectoryReader& reader_;
     std::deque<Subdirectories> levels_;
+    std::vector<DirectoryReader::Kept> starts_;
     std::size_t depth_ = 0;
 };
 
@@ -69,15 +78,18 @@ int leave_out_unknown_hidden(DirectoryReader::Result result, Subdirectories& nam
     return left_out;
 }
 
-Step step_for(std::string_view path, const Subdirectories& names, std::size_t i)
+Step step_for(std::string_view path, const Subdirectories& names, std::size_t i, std::size_t root_units)
 {
     const std::string_view name = names.name(i);
     if (name[0] == '.') return Step::pass_by;
     if (!name_fits_list(name) || !PathBuffer::fits(path, name)) return Step::leave_out;
+    // A line fits, but a directory whose host path the host cannot take
+    // could be chosen and never entered.
+    if (root_units + path_units(path) + 1 + path_units(name) >= kaz_path_units) return Step::leave_out;
     return names.is_leaf(i) ? Step::list : Step::list_and_enter;
 }
 
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path)
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units)
 {
     int left_out = 0;
     const std::size_t start_length = path.length();
@@ -94,7 +106,7 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path)
         }
         const std::size_t i = level.next++;
         // The buffer may hold a deeper path, but always begins with this level's.
-        const Step step = step_for(path.view().substr(0, level.path_length), *level.names, i);
+        const Step step = step_for(path.view().substr(0, level.path_length), *level.names, i, root_units);
         if (step == Step::pass_by) continue;
         if (step == Step::leave_out) {
             ++left_out;
@@ -112,7 +124,7 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path)
 int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
 {
     ReadOnTheSpot listings(reader);
-    return walk_listings(listings, writer, path);
+    return walk_listings(listings, writer, path, reader.root_units());
 }
 
 int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads)
@@ -124,7 +136,8 @@ int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_
     }
     // Every reader is made here, on this thread, before any other starts.
     std::vector<std::unique_ptr<DirectoryReader>> readers;
-    for (std::size_t i = 0; i < threads; ++i) readers.push_back(std::make_unique<DirectoryReader>(drives, drive, threads));
+    readers.push_back(std::make_unique<DirectoryReader>(drives, drive, threads));
+    while (readers.size() < threads) readers.push_back(readers.front()->companion());
     return walk_reading_ahead(readers, writer);
 }
 

@@ -22,13 +22,14 @@ public:
     virtual void leave() = 0;
 };
 
-// walk_directories over any Listings.
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path);
+// walk_directories over any Listings; root_units is the length of the
+// drive root's host path (DirectoryReader::root_units).
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units);
 
 // What the walk does with subdirectory i of the directory at drive path
 // path. Whoever reads ahead must enter exactly the directories the walk will.
 enum class Step { pass_by, leave_out, list, list_and_enter };
-Step step_for(std::string_view path, const Subdirectories& names, std::size_t i);
+Step step_for(std::string_view path, const Subdirectories& names, std::size_t i, std::size_t root_units);
 
 // A directory whose .hidden cannot be read has all its subdirectories left
 // out rather than let a hidden one in: empties names and returns how many

@@ -61,8 +61,9 @@ private:
 };
 
 // One reader serves one walk of one drive on one thread: it keeps what the
-// walk reuses (the drive's mount points, open ancestors, buffers). It holds a
-// bounded number of open directories whatever the depth of the tree.
+// walk reuses (the drive's mount points, buffers). The directories it keeps
+// open for the walk stay within the process's open-file limit whatever the
+// depth of the tree.
 class DirectoryReader {
 public:
     // readers_at_once: how many readers of the drive work at the same time,
@@ -72,15 +73,34 @@ public:
     DirectoryReader(const DirectoryReader&) = delete;
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
+    // Another reader of the same walk, for another thread: it shares this
+    // one's root, mount table, open directories and their budget (this one
+    // was made for readers_at_once readers).
+    std::unique_ptr<DirectoryReader> companion() const;
+
     // How many readers can work at once within the process's limits; at
     // least 1.
     static std::size_t most_at_once();
+
+    // The length of the drive root's host path, in the units the host counts
+    // a path in: a directory's host path is the root's followed by its drive
+    // path.
+    std::size_t root_units() const;
 
     enum class Result {
         listed,
         unreadable,            // the directory cannot be opened or read
         hidden_names_unknown,  // it has a .hidden that cannot be read: names holds every subdirectory
     };
+
+    // A directory kept open after it was listed, so that the directories
+    // below it open from it by their own names: an open by a path costs a
+    // step a name, and a deep tree would cost a step a level for every
+    // directory. Shared by whatever lists below it, on any reader of the
+    // walk, and closed when the last holder lets go. Empty where none could
+    // be kept (the open-file limit, or a platform that opens by whole paths).
+    class Opened;
+    using Kept = std::shared_ptr<const Opened>;
 
     // The subdirectories of the directory at drive_path ("" for the root),
     // in the order the file system gives them: only real directories of the
@@ -89,9 +109,15 @@ public:
     // leading period or a line of the directory's .hidden). Where the file
     // system's link counts show it, a subdirectory without subdirectories
     // of its own is marked as a leaf.
-    Result list(std::string_view drive_path, Subdirectories& names);
+    //
+    // from is the nearest directory above drive_path kept open (empty: the
+    // root); with keep, the directory listed is kept open in *keep where the
+    // limit allows, and *keep is left empty otherwise.
+    Result list(std::string_view drive_path, Subdirectories& names, const Kept& from = {}, Kept* keep = nullptr);
 
 private:
-    struct State;
+    struct Shared;  // what the readers of one walk share
+    struct State;   // one reader's own
+    explicit DirectoryReader(std::shared_ptr<Shared> shared);
     std::unique_ptr<State> state_;
 };

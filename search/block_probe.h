@@ -16,30 +16,42 @@ struct ProbeByte {
     bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
 };
 
-// The instructions a probe may use: the best the processor has (AVX2 where
-// a run-time check finds it, else SSE2, the x86-64 baseline), or fewer, so
-// that a test can check every path on one machine.
-enum class ProbeInstructions { best, sse2, portable };
+// The instructions a probe may use: the best the processor has (AVX-512 with
+// its byte instructions, or AVX2, where a run-time check finds them, else
+// SSE2, the x86-64 baseline), or fewer, so that a test can check every path
+// on one machine.
+enum class ProbeInstructions { best, avx2, sse2, portable };
 
 class BlockProbe {
 public:
-    // Plain texts are known by their first and last bytes; wildcard texts by
-    // those of their longest piece; under Unicode folding by one byte that
-    // every form of one of the text's characters holds. A text that leaves
-    // nothing to look for (empty, or a wildcard with an empty first piece)
-    // makes every line a candidate.
+    // Texts are known by two of their bytes a fixed distance apart: the
+    // rarest pair of a plain text or of any piece of a wildcard text (a
+    // matching line holds every piece); under Unicode folding, bytes that
+    // every form of the text's characters holds. A text that leaves nothing
+    // to look for (empty, or a wildcard with an empty first piece) makes
+    // every line a candidate.
     static BlockProbe for_search(const PreparedSearch& search,
                                  ProbeInstructions instructions = ProbeInstructions::best);
 
-    bool every_line() const { return every_line_; }
+    // Whether every line is a candidate, and the probe need not be asked.
+    bool every_line() const { return every_line_ && !one_name_lines_; }
 
     // The first candidate position p in [from, end) whose probed bytes lie
-    // before end, or nullptr.
+    // before end, or nullptr. from begins a line, end ends one (or the
+    // list). A plain text anchored in the top-level name and holding no
+    // backslash can only match a line of one name ("\NAME"): for it a
+    // candidate is where such a line begins, and only a line that holds a
+    // candidate of its bytes counts.
     const char* find_first(const char* from, const char* end) const;
     // The last such position, or nullptr.
     const char* find_last(const char* from, const char* end) const;
 
 private:
+    const char* first_candidate(const char* from, const char* end) const;
+    const char* last_candidate(const char* from, const char* end) const;
+    const char* first_one_name_line(const char* from, const char* end) const;
+    const char* last_one_name_line(const char* from, const char* end) const;
+
     bool passes_at(const char* p) const
     {
         return first_.passes(static_cast<unsigned char>(p[0])) &&
@@ -47,9 +59,11 @@ private:
     }
 
     bool every_line_ = true;
+    bool one_name_lines_ = false;
     ProbeByte first_;
     ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
     std::size_t distance_ = 0;
-    bool avx2_ = false;  // the processor has AVX2 and the probe may use it
+    bool avx512_ = false;  // the processor has AVX-512 BW and the probe may use it
+    bool avx2_ = false;    // the same for AVX2
     bool sse2_ = false;
 };

@@ -16,12 +16,14 @@
 namespace {
 
 constexpr char ctrl_z = 0x1A;
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // Reads a list in blocks and hands out runs of whole lines where they lie
 // in the block: each line of a run ends in LF, but for a last line without
-// a break at the end of the list. A Ctrl-Z ends the list where it stands. A
-// line that fills a whole block is longer than any line a search may choose:
-// it is passed by to its break.
+// a break at the end of the list. A UTF-8 byte order mark at the start (an
+// editor may put one there) is no part of the first line, and a Ctrl-Z ends
+// the list where it stands. A line that fills a whole block is longer than
+// any line a search may choose: it is passed by to its break.
 class BlockReader {
 public:
     BlockReader(File& file, std::size_t block_size) : file_(file), block_(block_size) {}
@@ -38,8 +40,10 @@ public:
         if (ended_) return std::nullopt;
         keep_unfinished_line();
         for (;;) {
+            const bool at_start = base_ == 0 && kept_ == 0 && !passing_long_line_;
             const std::size_t filled = fill();
-            const std::size_t begin = after_long_line(filled);
+            std::size_t begin = after_long_line(filled);
+            if (at_start && std::string_view(block_.data(), filled).starts_with(byte_order_mark)) begin = 3;
             if (ended_) return run(begin, filled);  // a last line needs no break
             if (const char* last_newline = find_last_char(block_.data() + begin, filled - begin, '\n')) {
                 unfinished_ = static_cast<std::size_t>(last_newline - block_.data()) + 1;

@@ -78,10 +78,22 @@ struct RunOutcome {
     std::string line;  // chosen
 };
 
+// What the probe looks for in the records. A record is no list line: its
+// offset comes before its backslash, so the probe's own way with an anchored
+// text (lines of one name, found by the backslash that begins a line) would
+// pass every record by. The top-level records are whole top-level lines, so
+// a probe for the same text unanchored finds every candidate, and the
+// matcher decides the anchor on the record's line.
+PreparedSearch probed(PreparedSearch search)
+{
+    search.anchored = false;
+    return search;
+}
+
 class IndexSearch {
 public:
     IndexSearch(File& list, long long list_size, const PreparedSearch& search)
-        : list_(list), list_size_(list_size), search_(search), probe_(BlockProbe::for_search(search))
+        : list_(list), list_size_(list_size), search_(search), probe_(BlockProbe::for_search(probed(search)))
     {
     }
 

@@ -23,8 +23,10 @@ std::vector<std::string> stray_temporaries(const std::string& root)
     return names;
 }
 
-// A chain of directories depth levels deep below root, each named name.
-void make_chain(const std::string& root, const std::string& name, int depth)
+// A chain of directories depth levels deep below root, each named name, and
+// the directories at_the_end in the deepest one (made from their parent, so
+// that their paths may be longer than the host takes).
+void make_chain(const std::string& root, const std::string& name, int depth, const std::vector<std::string>& at_the_end = {})
 {
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     for (int level = 0; level < depth; ++level) {
@@ -33,12 +35,15 @@ void make_chain(const std::string& root, const std::string& name, int depth)
         close(fd);
         fd = inner;
     }
+    for (const std::string& end : at_the_end) mkdirat(fd, end.c_str(), 0755);
     close(fd);
 }
 
 // A tree of varied shape: a random one (each directory under a random
-// earlier one, files beside some), a wide one, a deep chain, and the hidden,
-// unknown-hidden and left-out names of one directory.
+// earlier one, files beside some), a wide one, a broad one (600 directories
+// side by side, each with subdirectories: their places in the walk's order
+// need more than a byte), deep chains, and the hidden, unknown-hidden and
+// left-out names of one directory.
 void make_varied_tree(const std::string& root)
 {
     std::vector<std::string> directories = {root + "/Random"};
@@ -52,7 +57,9 @@ void make_varied_tree(const std::string& root)
     }
     mkdir((root + "/Wide").c_str(), 0755);
     make_wide_tree(root + "/Wide", 2000);
+    for (int i = 0; i < 600; ++i) make_dirs(root + "/Broad/b" + std::to_string(i), {"x/y", "z"});
     make_chain(root, "Deep", 300);
+    for (int i = 0; i < 12; ++i) make_chain(root + "/Deep", std::to_string(i) + "c", 100);
     make_dirs(root, {"Mixed/Secret/inside", "Mixed/Open/a/b", "Mixed/.dot/x", "Mixed/bad\\name/x", "Mixed/Unknown/One/x",
                      "Mixed/Unknown/Two", "Mixed/Unknown/.hidden"});
     write_file(root + "/Mixed/.hidden", "Secret\n");
@@ -177,11 +184,36 @@ TEST(DirList, directories_whose_path_does_not_fit_are_left_out_never_cut)
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
 }
 
+TEST(DirList, a_directory_whose_host_path_the_host_cannot_take_is_left_out)
+{
+    DriveFixture f;
+    // Levels of 201 bytes, then two names: with the root in front, the one
+    // makes a host path of 4,095 bytes, which the host takes, the other of
+    // 4,096. The line of the second would fit, but it could never be entered.
+    const int root = static_cast<int>(f.c.size());
+    int levels = (4094 - root) / 201;
+    int shorter = 4094 - root - 201 * levels;
+    if (shorter == 0) --levels, shorter = 201;
+    const std::string reachable(static_cast<std::size_t>(shorter), 'a');
+    const std::string too_long(static_cast<std::size_t>(shorter + 1), 'b');
+    make_chain(f.c, std::string(200, 'n'), levels, {reachable, too_long, too_long + "/x"});
+    InProcessResult r = run_in_process(f, {"-m"});
+    std::string list = read_file(f.c + "/dir.lst");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), levels + 1);
+    const std::string reachable_line = list.substr(list.rfind('\\', list.size() - 3) + 1);
+    EXPECT_EQ(reachable_line, reachable + "\r\n");
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    // The directory listed can be entered.
+    r = run_in_process(f, {"aaa"});
+    EXPECT_EQ(f.appended().size(), std::string("@CD \r\n").size() + 4095 - static_cast<std::size_t>(root)) << r.out;
+}
+
 TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
 {
     DriveFixture f;
-    // 3000 levels of "d": 2045 fit a line (each level costs two characters),
-    // the rest are left out and counted, with a small stack and few descriptors.
+    // 3000 levels of "d": 2045 fit a line (each level costs two characters)
+    // where the host path of the root leaves room for them, the rest are left
+    // out and counted, with a small stack and few descriptors.
     make_chain(f.c, "d", 3000);
     RunOptions tight;
     tight.stack_limit = 512 * 1024;
@@ -190,8 +222,46 @@ TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
     std::string list = read_file(f.c + "/dir.lst");
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2045);
+    const auto fit = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2045, (4095 - f.c.size()) / 2));
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), fit);
     EXPECT_TRUE(stray_temporaries(f.c).empty());
+}
+
+// Every directory opens from an open one above it, by a few names whatever
+// its depth: opened by its path from the root, each would cost a step a
+// level, and a deep tree the square of its depth. Counted by strace, with
+// one thread and with threads reading ahead, at a common open-file limit.
+TEST(DirList, a_deep_directory_opens_by_a_few_names_not_by_its_path)
+{
+    if (shell_output("command -v strace").empty()) GTEST_SKIP() << "strace is not installed";
+    DriveFixture f;
+    make_chain(f.c, "d", 300);
+    make_chain(f.c + "/d/d/d", "e", 200);
+    const std::string trace = f.base.path + "/trace";
+    for (const char* threads : {"1", "4"}) {
+        // LeakSanitizer cannot work under a tracer; the sanitizer build turns it off here.
+        const std::string status = shell_output(
+            "ulimit -n 1024 && cd '" + f.c + "' && HOME='" + f.home + "' KAZ_DRIVES='C=" + f.c + "' KAZ_THREADS=" +
+            threads + " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -s 8192 -e trace=openat,open -o '" +
+            trace + "' '" + KAZ_BINARY + "' '" + f.cmd + "' -m > /dev/null; echo $?");
+        ASSERT_EQ(status, "0\n") << threads;
+        const std::string lines = read_file(trace);
+        std::size_t directories = 0, most_names = 0;
+        for (std::size_t at = 0, end; at < lines.size(); at = end + 1) {
+            end = lines.find('\n', at);
+            const std::string line = lines.substr(at, end - at);
+            const std::size_t quote = line.find('"');
+            if (line.find("O_DIRECTORY") == std::string::npos || quote == std::string::npos || line[quote + 1] == '/')
+                continue;  // the drive's root is opened once, by its host path
+            const std::string path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+            ++directories;
+            most_names = std::max(most_names, static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1);
+        }
+        EXPECT_GE(directories, 498u) << threads;  // every directory but the two leaves, at the least
+        EXPECT_LE(most_names, 3u) << threads;
+    }
+    const std::string list = read_file(f.c + "/dir.lst");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 500);
 }
 
 mode_t mode_of(const std::string& path)

@@ -107,6 +107,14 @@ TEST_F(Scan, line_breaks_and_the_end_of_the_list)
     EXPECT_EQ(choose(""), "\\three");
     EXPECT_EQ(choose("four"), "");
     EXPECT_EQ(scan_list(drive.path + "/none", prepare_search("x")).kind, ScanResult::Kind::missing);
+    // A UTF-8 byte order mark at the start is no part of the first line;
+    // anywhere else it is data.
+    use_list("\xEF\xBB\xBF\\first\r\n\\second\r\n\xEF\xBB\xBF\\third\r\n");
+    EXPECT_EQ(choose("first"), "\\first");
+    EXPECT_EQ(choose("/"), "\\second");
+    EXPECT_EQ(choose("f.t"), "\\first");
+    EXPECT_EQ(candidates_of(drive.path + "/dir.lst", prepare_search("/"), ScanOptions{}),
+              (std::vector<std::string>{"\\second", "\\first"}));
 }
 
 TEST_F(Scan, matches_far_into_long_names_and_near_the_window_edges)
@@ -346,7 +354,11 @@ bool naive_wildcard(const std::string& line, const std::string& text, bool ancho
 
 // Reproducible random lines over a small alphabet: matches, near misses and
 // backslashes are frequent, and lines up to 90 characters cross the
-// matcher's sixteen-byte windows.
+// matcher's sixteen-byte windows. Z and z, and the bytes beside A and Z
+// that differ from a letter by the case bit (@ and `, [ and {), find an
+// off-by-one in the folding.
+constexpr char line_alphabet[] = "abAB\\xzZ@`[{";
+
 struct Generator {
     unsigned seed;
     unsigned next(unsigned range)
@@ -357,7 +369,7 @@ struct Generator {
     std::string line()
     {
         std::string text = "\\";
-        for (unsigned i = next(90); i > 0; --i) text += "abAB\\x"[next(6)];
+        for (unsigned i = next(90); i > 0; --i) text += line_alphabet[next(sizeof line_alphabet - 1)];
         return text;
     }
 };
@@ -374,7 +386,7 @@ TEST(Matcher, plain_matching_agrees_with_a_naive_reading_on_generated_lines)
     for (int round = 0; round < 20000; ++round) {
         const std::string line = random.line();
         std::string text = random.next(3) == 0 ? "/" : "";
-        for (unsigned i = random.next(5); i > 0; --i) text += "abAB\\"[random.next(5)];
+        for (unsigned i = random.next(5); i > 0; --i) text += "abAB\\zZ@`"[random.next(9)];
         ASSERT_EQ(fast_match(line, text), naive_plain(line, anchored(text) ? text.substr(1) : text, anchored(text)))
             << "line '" << line << "' typed '" << text << "'";
     }
@@ -386,7 +398,7 @@ TEST(Matcher, wildcard_matching_agrees_with_a_naive_reading_on_generated_lines)
     for (int round = 0; round < 20000; ++round) {
         const std::string line = random.line();
         std::string text = "a.";  // short pieces only: the naive reading knows no 31-character limit
-        for (unsigned i = random.next(6); i > 0; --i) text += "bAB\\x."[random.next(6)];
+        for (unsigned i = random.next(6); i > 0; --i) text += "bAB\\xZ@."[random.next(8)];
         if (random.next(2)) {
             text.erase(0, 2);
             text.push_back('.');
@@ -440,15 +452,18 @@ bool beyond_ascii(const std::string& text)
 }
 
 // Every line of a list that the rules accept, in list order, read naively:
-// nothing after the first Ctrl-Z, LF ends a line and a CR before it goes
-// with it, a last line needs no break, and a line must be shorter than a
-// path, begin with a backslash and hold no NUL.
+// a byte order mark at the start is skipped, nothing after the first Ctrl-Z
+// counts, LF ends a line and a CR before it goes with it, a last line needs
+// no break, and a line must be shorter than a path, begin with a backslash
+// and hold no NUL.
 std::vector<std::string> naive_accepted(const std::string& bytes, const std::string& typed, bool utf8_names)
 {
     const bool unicode = utf8_names && beyond_ascii(typed);
     const bool anchored_text = anchored(typed);
     const std::string text = naive_fold(anchored_text ? typed.substr(1) : typed, unicode);
-    const std::string list = bytes.substr(0, bytes.find('\x1A'));
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string marked = bytes.compare(0, bom.size(), bom) == 0 ? bytes.substr(bom.size()) : bytes;
+    const std::string list = marked.substr(0, marked.find('\x1A'));
     std::vector<std::string> accepted;
     for (std::size_t begin = 0; begin < list.size();) {
         std::size_t end = list.find('\n', begin);
@@ -469,8 +484,8 @@ std::vector<std::string> naive_accepted(const std::string& bytes, const std::str
 // Lists of a few thousand lines, mostly short paths over a small alphabet,
 // with every odd line mixed in: empty lines, LF alone, a lone CR, lines
 // without the leading backslash, a NUL, lines at the length limit on either
-// side, lines longer than the smaller blocks, and sometimes a Ctrl-Z and a
-// last line without a break.
+// side, lines longer than the smaller blocks, and sometimes a byte order
+// mark, a Ctrl-Z and a last line without a break.
 struct ListGenerator {
     Generator random;
     std::vector<std::string> alphabet;
@@ -504,6 +519,7 @@ struct ListGenerator {
         }
         if (random.next(2)) bytes += "\\" + name_run(30);  // a last line without a break
         if (random.next(3) == 0) bytes.insert(random.next(static_cast<unsigned>(bytes.size())), 1, '\x1A');
+        if (random.next(3) == 0) bytes.insert(0, "\xEF\xBB\xBF");
         return bytes;
     }
     std::string text()
@@ -519,14 +535,16 @@ struct ListGenerator {
     }
 };
 
-const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x"};
-// Characters whose forms differ in length, stray bytes of no character, and ASCII.
+const std::vector<std::string> ascii_alphabet = {"a", "b", "A", "B", "\\", "x", "z", "Z", "@", "`"};
+// Characters whose forms differ in length, stray bytes of no character,
+// overlong forms (which are no character either, and fold to nothing), and ASCII.
 const std::vector<std::string> utf8_alphabet = {
     "a", "A", "\xC3\xBA", "\xC3\x9A",                   // a A ú Ú
     "\xC3\x9F", "\xE1\xBA\x9E",                         // ß ẞ
     "\xCF\x83", "\xCE\xA3", "\xCF\x82",                 // σ Σ ς
     "k", "K", "\xE2\x84\xAA", "s", "\xC5\xBF", "\\",    // k K, the Kelvin sign, s, long s, backslash
-    "\xC3", "\xBA"};                                    // bytes that begin no character
+    "\xC3", "\xBA",                                     // bytes that begin no character
+    "\xE0\x83\x9A", "\xF0\x80\x81\x81"};                // Ú in three bytes, A in four
 
 struct WholeList : Scan {
     // Every scan of the list for typed, at every block size, against the naive reading.
@@ -545,8 +563,9 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
-        // The SSE2 and the portable probe over whole blocks, where the processor would use AVX2.
-        for (ProbeInstructions instructions : {ProbeInstructions::sse2, ProbeInstructions::portable}) {
+        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more.
+        for (ProbeInstructions instructions :
+             {ProbeInstructions::avx2, ProbeInstructions::sse2, ProbeInstructions::portable}) {
             ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
                 << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
         }
@@ -571,6 +590,9 @@ TEST_F(WholeList, scans_agree_with_a_naive_choice_at_every_block_size)
         check(bytes, "/", false);  // every top-level line
         check(bytes, ".", false);  // a wildcard of no piece: the first line
         check(bytes, "zzz", false);
+        check(bytes, "/a", false);      // only lines of one name, and a common letter
+        check(bytes, "a.b.z", false);   // the rarest piece last
+        check(bytes, "/aa.z@", false);  // anchored, the rarest piece last
     }
 }
 
@@ -638,7 +660,8 @@ TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
     };
     for (const Case& c : cases) {
         use_list(c.list);
-        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::sse2, ProbeInstructions::portable}) {
+        for (auto instructions : {ProbeInstructions::best, ProbeInstructions::avx2, ProbeInstructions::sse2,
+                                  ProbeInstructions::portable}) {
             EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block, instructions}).line,
                       c.chosen)
                 << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);

@@ -11,11 +11,14 @@
 // needs no open, no read and no close at all, and no .hidden, which can only
 // hide subdirectories.
 //
-// Each directory is read whole and closed again unless it is kept as an
-// ancestor for opening its children relative to it. At most a few ancestors
-// are kept; deeper directories are opened relative to the deepest one kept,
-// so the walk needs a bounded number of descriptors at any depth.
+// Each directory is read whole and closed again unless the walk keeps it open
+// to open its subdirectories from it by their names alone: the kernel looks a
+// path up a name at a time, so opening every directory of a deep tree by its
+// path from the root would cost the depth for each. How many stay open is
+// bounded by the open-file limit, shared by every reader of the walk; past
+// it, a directory opens from the nearest one kept, by a path of a few names.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +36,7 @@
 
 #include "platform/directory.h"
 #include "platform/drives.h"
+#include "platform/limits.h"
 #include "posix.h"
 
 namespace {
@@ -52,16 +56,16 @@ constexpr int no_automount = 0;
 #endif
 
 constexpr std::size_t entry_buffer_size = 32 * 1024;
-// Open ancestors kept at most, besides the root; fewer when the process
-// may open only a few files.
-constexpr std::size_t most_kept_ancestors = 16;
 
 // The standard streams, the list, the mount table and the root's .hidden
 // while it is replaced, with room to spare.
 constexpr rlim_t reserved_descriptors = 10;
-// What one reader holds at the least: the root, the directory being read and
-// its .hidden.
+// What one reader holds at the least: the directory being read and its
+// .hidden, and a share of the root.
 constexpr rlim_t descriptors_a_reader_needs = 3;
+// The deepest a directory can lie: every level costs a backslash and a
+// character of a path.
+constexpr std::size_t deepest_level = kaz_path_size / 2;
 
 // The soft open-file limit, or nullopt when there is none.
 std::optional<rlim_t> open_files_limit()
@@ -71,16 +75,13 @@ std::optional<rlim_t> open_files_limit()
     return limit.rlim_cur;
 }
 
-// A reader that works beside others keeps no ancestors: the directories it
-// reads one after the other are seldom parent and child, and the open-file
-// limit is shared.
-std::size_t ancestors_to_keep(std::size_t readers_at_once)
+// How many directories the readers of a walk may keep open between them.
+std::size_t directories_to_keep(std::size_t readers_at_once)
 {
-    if (readers_at_once > 1) return 0;
     const std::optional<rlim_t> limit = open_files_limit();
-    if (!limit) return most_kept_ancestors;
-    const rlim_t spare = *limit > reserved_descriptors ? (*limit - reserved_descriptors) / 2 : 0;
-    return spare < most_kept_ancestors ? static_cast<std::size_t>(spare) : most_kept_ancestors;
+    if (!limit) return deepest_level * readers_at_once;
+    const rlim_t needed = reserved_descriptors + descriptors_a_reader_needs * readers_at_once;
+    return *limit > needed ? static_cast<std::size_t>(*limit - needed) : 0;
 }
 
 // Whether the file system of the open directory counts a directory's links
@@ -104,13 +105,6 @@ bool link_counts_show_subdirectories(int fd)
 #endif
 }
 
-bool out_of_descriptors() { return errno == EMFILE || errno == ENFILE; }
-
-struct Ancestor {
-    std::string drive_path;
-    int fd;
-};
-
 struct Entry {
     const char* name;
     unsigned char type;
@@ -119,19 +113,6 @@ struct Entry {
 bool is_self_or_parent(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Is ancestor (a drive path) the same as path or above it?
-bool holds(const std::string& ancestor, std::string_view path)
-{
-    return path.substr(0, ancestor.size()) == ancestor && (path.size() == ancestor.size() || path[ancestor.size()] == '\\');
-}
-
-std::string host_form(std::string_view drive_path)
-{
-    std::string relative(drive_path);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return relative;
 }
 
 // Mount points strictly below a root, as drive paths. False when the host
@@ -174,70 +155,93 @@ bool read_mount_points(const std::string& canonical_root, std::vector<std::strin
 
 }  // namespace
 
-struct DirectoryReader::State {
+// What the readers of one walk share: the root, what is known of the drive,
+// and the budget of directories they may keep open.
+struct DirectoryReader::Shared {
     int root_fd = -1;
-    std::vector<Ancestor> ancestors;    // a chain from the root down, each holding the next
-    std::size_t keep = 0;
+    std::size_t root_units = 0;
     std::vector<std::string> mount_points;
-    bool compare_devices = false;       // no mount table: compare st_dev instead
+    bool compare_devices = false;  // no mount table: compare st_dev instead
     // The root's file system shows leaves. Every directory walked is on the
     // root's device (another one is another file system, left out), so one
     // look at the root serves the whole walk.
     bool leaves_known = false;
     dev_t root_device = 0;
-    std::vector<char> buffer = std::vector<char>(entry_buffer_size);
-    std::vector<std::string> hidden_names;
-    std::string child;                  // scratch for mount point tests
+    // Directories that may still be kept open, and at which depths: every
+    // level while the budget covers the deepest tree, else every keep_every-th
+    // level, so that even then no open takes more than a few names.
+    std::atomic<std::ptrdiff_t> may_keep{0};
+    std::size_t keep_every = 1;
 
-    ~State()
+    ~Shared()
     {
-        drop_ancestors();
         if (root_fd >= 0) close(root_fd);
     }
+};
 
-    void drop_ancestors()
+class DirectoryReader::Opened {
+public:
+    Opened(std::shared_ptr<Shared> shared, int fd, std::size_t path_length)
+        : shared_(std::move(shared)), fd_(fd), path_length_(path_length)
     {
-        for (const Ancestor& a : ancestors) close(a.fd);
-        ancestors.clear();
     }
-
-    // When the process has run out of descriptors, the kept ancestors are
-    // given back and the open is tried once more.
-    int open_directory(std::string_view drive_path)
+    ~Opened()
     {
-        int fd = open_below_an_ancestor(drive_path);
-        if (fd < 0 && out_of_descriptors() && !ancestors.empty()) {
-            drop_ancestors();
-            fd = open_below_an_ancestor(drive_path);
-        }
-        return fd;
+        close(fd_);
+        shared_->may_keep.fetch_add(1, std::memory_order_relaxed);
     }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+    int fd() const { return fd_; }
+    // The length of the drive path of the directory it is.
+    std::size_t path_length() const { return path_length_; }
 
-    // Opens the directory at drive_path relative to the deepest kept
-    // ancestor that holds it, dropping the ones that do not.
-    int open_below_an_ancestor(std::string_view drive_path)
+private:
+    std::shared_ptr<Shared> shared_;
+    int fd_;
+    std::size_t path_length_;
+};
+
+struct DirectoryReader::State {
+    std::shared_ptr<Shared> shared;
+    std::vector<char> buffer = std::vector<char>(entry_buffer_size);
+    std::vector<std::string> hidden_names;
+    std::string child;     // scratch for mount point tests
+    std::string relative;  // scratch for the path an open takes
+
+    // Opens the directory at drive_path from the kept directory from (the
+    // root when there is none): by the names below it alone.
+    int open_directory(std::string_view drive_path, const Kept& from)
     {
-        while (!ancestors.empty() && !holds(ancestors.back().drive_path, drive_path)) {
-            close(ancestors.back().fd);
-            ancestors.pop_back();
+        const int base = from ? from->fd() : shared->root_fd;
+        const std::size_t base_length = from ? from->path_length() : 0;
+        if (drive_path.size() > base_length) {
+            relative.assign(drive_path.substr(base_length + 1));
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+        } else {
+            relative.assign(1, '.');
         }
-        int base = root_fd;
-        std::size_t base_length = 0;
-        if (!ancestors.empty()) {
-            base = ancestors.back().fd;
-            base_length = ancestors.back().drive_path.size();
-        }
-        std::string relative = drive_path.size() > base_length ? host_form(drive_path.substr(base_length + 1)) : ".";
         return openat(base, relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+
+    // Whether the directory at drive_path may be kept open: at a depth the
+    // budget keeps, and while it lasts.
+    bool may_keep(std::string_view drive_path)
+    {
+        const auto depth = static_cast<std::size_t>(std::count(drive_path.begin(), drive_path.end(), '\\'));
+        if (depth % shared->keep_every != 0) return false;
+        if (shared->may_keep.fetch_sub(1, std::memory_order_relaxed) > 0) return true;
+        shared->may_keep.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
 
     bool is_mount_point(std::string_view drive_path, const char* name)
     {
-        if (mount_points.empty()) return false;
+        if (shared->mount_points.empty()) return false;
         child.assign(drive_path);
         child += '\\';
         child += name;
-        return std::binary_search(mount_points.begin(), mount_points.end(), child);
+        return std::binary_search(shared->mount_points.begin(), shared->mount_points.end(), child);
     }
 
     enum class Kind { other, directory, leaf };
@@ -247,20 +251,21 @@ struct DirectoryReader::State {
     // among them) is never looked at.
     Kind classify(int fd, std::string_view drive_path, const Entry& entry)
     {
+        const Shared& s = *shared;
         if (entry.type != DT_UNKNOWN && entry.type != DT_DIR) return Kind::other;
         if (is_mount_point(drive_path, entry.name)) return Kind::other;
-        if (entry.type == DT_DIR && !compare_devices && !leaves_known) return Kind::directory;
+        if (entry.type == DT_DIR && !s.compare_devices && !s.leaves_known) return Kind::directory;
         struct stat info;
         if (fstatat(fd, entry.name, &info, AT_SYMLINK_NOFOLLOW | no_automount) != 0) {
             // Without the type, or without the mount table, an entry that
             // cannot be looked at is not taken for a directory of the drive.
-            return entry.type == DT_UNKNOWN || compare_devices ? Kind::other : Kind::directory;
+            return entry.type == DT_UNKNOWN || s.compare_devices ? Kind::other : Kind::directory;
         }
         if (!S_ISDIR(info.st_mode)) return Kind::other;
         // Where every directory is looked at, another device is another file
         // system, mounted there whether the mount table knows it or not.
-        if ((compare_devices || leaves_known) && info.st_dev != root_device) return Kind::other;
-        return leaves_known && info.st_nlink == 2 ? Kind::leaf : Kind::directory;
+        if ((s.compare_devices || s.leaves_known) && info.st_dev != s.root_device) return Kind::other;
+        return s.leaves_known && info.st_nlink == 2 ? Kind::leaf : Kind::directory;
     }
 
     // Calls take(entry) for every entry of the open directory; false on a read error.
@@ -299,12 +304,7 @@ struct DirectoryReader::State {
     {
         hidden_names.clear();
         std::string text;
-        SmallFile found = read_small_file(fd, ".hidden", hidden_list_limit, true, &text);
-        if (found == SmallFile::unreadable && out_of_descriptors() && !ancestors.empty()) {
-            drop_ancestors();
-            found = read_small_file(fd, ".hidden", hidden_list_limit, true, &text);
-        }
-        if (found != SmallFile::read) return false;
+        if (read_small_file(fd, ".hidden", hidden_list_limit, true, &text) != SmallFile::read) return false;
         std::size_t at = 0;
         while (at < text.size()) {
             std::size_t end = text.find('\n', at);
@@ -319,21 +319,34 @@ struct DirectoryReader::State {
     }
 };
 
-DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t readers_at_once)
-    : state_(std::make_unique<State>())
+DirectoryReader::DirectoryReader(std::shared_ptr<Shared> shared) : state_(std::make_unique<State>())
 {
-    State& s = *state_;
-    s.keep = ancestors_to_keep(readers_at_once);
+    state_->shared = std::move(shared);
+}
+
+DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t readers_at_once)
+    : DirectoryReader(std::make_shared<Shared>())
+{
+    Shared& s = *state_->shared;
     const std::string root = drives.host_path(drive, "");
+    s.root_units = root.size();
     s.root_fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat info;
     const bool root_known = s.root_fd >= 0 && fstat(s.root_fd, &info) == 0;
     if (root_known) s.root_device = info.st_dev;
     s.compare_devices = !read_mount_points(drives.canonical_root(drive), &s.mount_points) && root_known;
     s.leaves_known = root_known && link_counts_show_subdirectories(s.root_fd);
+    const std::size_t budget = directories_to_keep(readers_at_once);
+    s.may_keep = static_cast<std::ptrdiff_t>(budget);
+    s.keep_every = budget == 0 ? deepest_level + 1 : (deepest_level + budget - 1) / budget;
 }
 
 DirectoryReader::~DirectoryReader() = default;
+
+std::unique_ptr<DirectoryReader> DirectoryReader::companion() const
+{
+    return std::unique_ptr<DirectoryReader>(new DirectoryReader(state_->shared));
+}
 
 std::size_t DirectoryReader::most_at_once()
 {
@@ -343,19 +356,25 @@ std::size_t DirectoryReader::most_at_once()
     return readers > 1 ? static_cast<std::size_t>(readers) : 1;
 }
 
-DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names)
+std::size_t DirectoryReader::root_units() const { return state_->shared->root_units; }
+
+DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names, const Kept& from,
+                                              Kept* keep)
 {
     names.clear();
+    if (keep) keep->reset();
     State& s = *state_;
-    if (s.root_fd < 0) return Result::unreadable;
-    const int fd = s.open_directory(drive_path);
+    if (s.shared->root_fd < 0) return Result::unreadable;
+    const int fd = s.open_directory(drive_path, from);
     if (fd < 0) return Result::unreadable;
     bool has_hidden_list = false;
+    bool has_inner = false;  // a subdirectory that is no leaf: the walk will open it from here
     const bool read = s.for_each_entry(fd, [&](const Entry& entry) {
         if (std::strcmp(entry.name, ".hidden") == 0) has_hidden_list = true;
         // A leading period is the hidden attribute here.
         if (entry.name[0] == '.' || is_self_or_parent(entry.name)) return;
         const State::Kind kind = s.classify(fd, drive_path, entry);
+        if (kind == State::Kind::directory) has_inner = true;
         if (kind != State::Kind::other) names.add(entry.name, kind == State::Kind::leaf);
     });
     Result result = read ? Result::listed : Result::unreadable;
@@ -368,8 +387,8 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdi
             });
         }
     }
-    if (read && s.ancestors.size() < s.keep && !drive_path.empty()) {
-        s.ancestors.push_back({std::string(drive_path), fd});
+    if (keep && result == Result::listed && has_inner && !drive_path.empty() && s.may_keep(drive_path)) {
+        *keep = std::make_shared<const Opened>(s.shared, fd, drive_path.size());
     } else {
         close(fd);
     }

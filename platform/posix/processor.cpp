@@ -22,8 +22,11 @@
 // a constructor run at every start of the program whether it scans or not,
 // with instructions that a virtual machine traps (CPUID): a tenth of a jump.
 bool processor_has_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+bool processor_has_avx512bw() { return CPU_FEATURE_ACTIVE(AVX512BW); }
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool processor_has_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
 #else
 bool processor_has_avx2() { return false; }
+bool processor_has_avx512bw() { return false; }
 #endif

@@ -44,7 +44,11 @@ std::optional<std::string> thread_count_setting()
 }
 
 struct Mutex::State {
+#if defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+    pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+#else
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+#endif
 };
 
 Mutex::Mutex() : state_(std::make_unique<State>()) {}

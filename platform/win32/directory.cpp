@@ -1,6 +1,9 @@
 // Reading a drive's directories on Windows with FindFirstFileW/FindNextFileW.
 // Hidden and system entries are not returned; a reparse point (a junction
 // or a symbolic link) is not taken for a directory, so a walk never loops.
+// FindFirstFileExW takes a directory by its whole path, never from an open
+// one, so no directory is kept open for those below it: the classic path
+// limit keeps every path short.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,18 +11,38 @@
 
 #include "platform/directory.h"
 #include "platform/drives.h"
+#include "platform/limits.h"
 #include "win32.h"
 
-struct DirectoryReader::State {
+struct DirectoryReader::Shared {
     std::string root;  // "C:"
 };
 
-DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t) : state_(std::make_unique<State>())
+class DirectoryReader::Opened {};
+
+struct DirectoryReader::State {
+    std::shared_ptr<Shared> shared;
+};
+
+DirectoryReader::DirectoryReader(std::shared_ptr<Shared> shared) : state_(std::make_unique<State>())
 {
-    state_->root = drives.root(drive);
+    state_->shared = std::move(shared);
+}
+
+DirectoryReader::DirectoryReader(const DriveMap& drives, int drive, std::size_t)
+    : DirectoryReader(std::make_shared<Shared>())
+{
+    state_->shared->root = drives.root(drive);
 }
 
 DirectoryReader::~DirectoryReader() = default;
+
+std::unique_ptr<DirectoryReader> DirectoryReader::companion() const
+{
+    return std::unique_ptr<DirectoryReader>(new DirectoryReader(state_->shared));
+}
+
+std::size_t DirectoryReader::root_units() const { return path_units(state_->shared->root); }
 
 // A find handle is the only thing a reader holds open.
 std::size_t DirectoryReader::most_at_once() { return static_cast<std::size_t>(-1); }
@@ -78,10 +101,11 @@ std::string list_name(const wchar_t* name)
 
 }  // namespace
 
-DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names)
+DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names, const Kept&, Kept* keep)
 {
     names.clear();
-    const std::optional<std::wstring> pattern = to_wide(state_->root + std::string(drive_path) + "\\*");
+    if (keep) keep->reset();
+    const std::optional<std::wstring> pattern = to_wide(state_->shared->root + std::string(drive_path) + "\\*");
     if (!pattern) return Result::unreadable;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
