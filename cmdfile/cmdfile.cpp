@@ -13,7 +13,7 @@ namespace {
 
 Outcome refused(const char* format, const CommandFile& file)
 {
-    return Outcome::ended(formatted(format, shown(file.path).c_str()));
+    return Outcome::ended(formatted(format, controls_escaped(file.path).c_str()));
 }
 
 Outcome unwritable(const CommandFile& file) { return refused("KAZ: couldn't write .CMD file '%s'\n", file); }
@@ -88,7 +88,7 @@ std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int 
     };
     const std::string line = command_file_is_a_batch_file ? cmd_directory_line(path, is_unique) : directory_line(path);
     if (std::optional<std::string> bytes = command_file_bytes(line)) return std::move(*bytes);
-    return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n", shown(path).c_str(),
+    return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n", controls_escaped(path).c_str(),
                                     command_file_code_page().c_str()));
 }
 

@@ -13,7 +13,7 @@
 #include "platform/attributes.h"
 #include "platform/fatal.h"
 #include "platform/limits.h"
-#include "platform/memory.h"
+#include "platform/byte_search.h"
 
 namespace {
 

@@ -65,7 +65,7 @@ std::variant<CommandFile, Outcome> command_file_of(std::string_view given)
     if (!fits_a_path(given)) return Outcome::ended("KAZ: .CMD file path is too long\n");
     std::optional<std::string> absolute = absolute_host_path(given);
     if (!absolute || !fits_a_path(*absolute))
-        return Outcome::ended(formatted("KAZ: couldn't open .CMD file '%s'\n", shown(given).c_str()));
+        return Outcome::ended(formatted("KAZ: couldn't open .CMD file '%s'\n", controls_escaped(given).c_str()));
     return CommandFile{std::move(*absolute)};
 }
 
@@ -75,7 +75,7 @@ int status_of(const Outcome& last) { return last.kind == Outcome::Kind::moved ? 
 
 Outcome invalid_drive_map(std::string_view entry)
 {
-    return Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(entry).c_str()));
+    return Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(entry).c_str()));
 }
 
 RunResult run_arguments(Session& session, std::span<char* const> user_arguments)

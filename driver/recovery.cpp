@@ -28,7 +28,7 @@ std::optional<Outcome> handle_not_found(Session& session, std::string_view argum
     if (session.compiled_flag) return Outcome::ended("KAZ: match not found\n");
     const SearchTarget target = parse_search_argument(argument);
     // The drive prefix is not shown.
-    session.console.write("KAZ: couldn't find '" + shown(target.drive ? target.text : argument) + "'\n");
+    session.console.write("KAZ: couldn't find '" + controls_escaped(target.drive ? target.text : argument) + "'\n");
     switch (ask_to_recompile(session)) {
     case Answer::interrupted:
         return Outcome::interrupted();

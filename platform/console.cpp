@@ -30,7 +30,7 @@ void append_escaped(unsigned char byte, std::string& out)
 
 }  // namespace
 
-std::string shown(std::string_view text)
+std::string controls_escaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());

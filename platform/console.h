@@ -24,4 +24,4 @@ public:
 // A name or path as a message may show it: control characters (below 0x20,
 // 0x7F, and U+0080 to U+009F as UTF-8 writes them) as \xNN, so that a
 // directory's name can never drive the terminal. Everything else is unchanged.
-std::string shown(std::string_view text);
+std::string controls_escaped(std::string_view text);

@@ -14,7 +14,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/memory.h"
+#include "platform/byte_search.h"
 #include "platform/processor.h"
 #include "search/case_fold.h"
 

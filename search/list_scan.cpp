@@ -8,7 +8,7 @@
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/limits.h"
-#include "platform/memory.h"
+#include "platform/byte_search.h"
 #include "search/block_probe.h"
 #include "search/matcher.h"
 #include "search/name_index_search.h"

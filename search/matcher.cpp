@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/memory.h"
+#include "platform/byte_search.h"
 #include "search/case_fold.h"
 
 namespace {

@@ -39,18 +39,21 @@ std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTa
     return list->host;
 }
 
-SearchStep search_list(Session& session, const SearchTarget& target)
+ListChoice search_list(const DriveMap& drives, const SearchTarget& target)
 {
-    SearchStep step;
-    const std::optional<std::string> list = list_host_path(session.drives, target);
+    ListChoice choice;
+    const std::optional<std::string> list = list_host_path(drives, target);
     if (!list) {
-        step.kind = SearchStep::Kind::missing_list;
-        return step;
+        choice.kind = ListChoice::Kind::missing_list;
+        return choice;
     }
     ScanResult scan = scan_list(*list, prepare_typed_search(target.text));
-    if (scan.kind == ScanResult::Kind::missing) step.kind = SearchStep::Kind::missing_list;
-    if (scan.kind != ScanResult::Kind::chosen) return step;
-    return jump_to_chosen(session, target, std::move(scan.line));
+    if (scan.kind == ScanResult::Kind::missing) choice.kind = ListChoice::Kind::missing_list;
+    if (scan.kind == ScanResult::Kind::chosen) {
+        choice.kind = ListChoice::Kind::chosen;
+        choice.line = std::move(scan.line);
+    }
+    return choice;
 }
 
 SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::string chosen)

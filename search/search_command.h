@@ -1,7 +1,9 @@
-// One search of one directory list: prepare the text, scan the list, prove
-// the chosen directory still exists by entering it, and make the moves that
-// take the shell there. What to do when the list is missing or stale,
-// or nothing matched, is the caller's decision.
+// One search of one directory list, in two steps that the driver takes in
+// turn: search_list prepares the text and scans the list for the line it
+// chooses; jump_to_chosen proves the chosen directory still exists by
+// entering it and makes the moves that take the shell there. What to do
+// when the list is missing or stale, or nothing matched, is the caller's
+// decision.
 #pragma once
 #include <string>
 
@@ -31,7 +33,15 @@ PreparedSearch prepare_typed_search(std::string_view text);
 // The list's host path, or nothing for a drive that is not mapped.
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target);
 
-SearchStep search_list(Session& session, const SearchTarget& target);
+// What search_list found in the target's list: the line it chose, nothing
+// (no line matched), or no list to read (the drive is not mapped or its list
+// cannot be opened).
+struct ListChoice {
+    enum class Kind { chosen, nothing, missing_list };
+    Kind kind = Kind::nothing;
+    std::string line;  // chosen
+};
+ListChoice search_list(const DriveMap& drives, const SearchTarget& target);
 
 // What a search does once it has chosen a line: proves the directory exists
 // by entering it on the target's drive, and makes the moves that take the

@@ -111,7 +111,7 @@ bool refuse_name(const ShellRules& rules, const char* option, const std::string&
     const char* problem = name_problem(rules, name);
     if (!problem) return false;
     std::fprintf(stderr, "kaz-shell: %s '%s' cannot name the %s function: %s; choose another name\n", option,
-                 shown(name).c_str(), rules.name, problem);
+                 controls_escaped(name).c_str(), rules.name, problem);
     return true;
 }
 
@@ -197,13 +197,13 @@ int print_init(const InitRequest& request)
         std::fprintf(stderr,
                      "kaz-shell: unknown shell '%s': init knows bash, zsh, fish, sh, tcsh, csh, elvish, xonsh and "
                      "nushell\n",
-                     shown(request.shell).c_str());
+                     controls_escaped(request.shell).c_str());
         return 2;
     }
     if (refuse_name(rules, "--cmd", request.jump_name) || refuse_name(rules, "--pick-cmd", request.pick_name)) return 2;
     if (request.jump_name == request.pick_name) {
         std::fprintf(stderr, "kaz-shell: --cmd and --pick-cmd name the same function '%s'; choose two names\n",
-                     shown(request.jump_name).c_str());
+                     controls_escaped(request.jump_name).c_str());
         return 2;
     }
     const InitFacts facts{request.jump_name,
@@ -214,13 +214,13 @@ int print_init(const InitRequest& request)
                           "jump to a directory named by a short search text",
                           "pick one of the directories a short search text names",
                           version_text(),
-                          "kaz-shell: cannot run '" + shown(request.kaz_shell) +
+                          "kaz-shell: cannot run '" + controls_escaped(request.kaz_shell) +
                               "': it was moved or deleted; load the function again from where it is now"};
     const ShellCode shell = code_for(rules.name);
     const std::string code = shell_code(shell, facts);
     if (code.empty()) {
         std::fprintf(stderr, "kaz-shell: %s cannot quote the path '%s' (%s)\n", rules.name,
-                     shown(request.kaz_shell).c_str(), shell.unquotable);
+                     controls_escaped(request.kaz_shell).c_str(), shell.unquotable);
         return 2;
     }
     std::fputs(code.c_str(), stdout);

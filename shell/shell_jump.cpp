@@ -82,7 +82,7 @@ std::string directory_for_the_shell(const JumpWork& work, bool* failed)
     *failed = work.destination && work.destination->failed;
     if (directory.find('\n') != std::string::npos) {
         std::fprintf(stderr, "kaz-shell: the shell cannot be given a directory whose path holds a line feed: '%s'\n",
-                     shown(directory).c_str());
+                     controls_escaped(directory).c_str());
         directory.clear();
         *failed = true;
     }
@@ -122,18 +122,18 @@ int within_jump_file(const char* command_file, const JumpStep& step)
     if (std::strcmp(command_file, "-") == 0) return jump_for_command_substitution(step);
     const std::optional<std::string> path = absolute_host_path(command_file);
     if (!path) {
-        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
+        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", controls_escaped(command_file).c_str());
         return 1;
     }
     CommandFileRefusal refusal;
     JumpFile file(*path, &refusal);
     if (!file.accepted()) {
-        std::fprintf(stderr, "kaz-shell: refusing command file '%s': %s; it is left as it was\n", shown(*path).c_str(),
+        std::fprintf(stderr, "kaz-shell: refusing command file '%s': %s; it is left as it was\n", controls_escaped(*path).c_str(),
                      refusal_text(refusal));
         return 1;
     }
     if (!file.start(first_line)) {
-        std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
+        std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", controls_escaped(*path).c_str());
         return 1;
     }
     StandardOutput to_standard_output;
@@ -147,7 +147,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
     // Always one line, empty when the shell stays: a function that reads no
     // line at all knows that its read failed, not that nothing moved.
     if (!file.finish(directory + "\n")) {
-        std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", shown(*path).c_str());
+        std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", controls_escaped(*path).c_str());
         return 1;
     }
     return failed ? 1 : work.status;

@@ -81,7 +81,7 @@ public:
     ~Lines() { flush(); }
     void add(std::string_view text)
     {
-        if (to_terminal_) buffer_ += shown(text);
+        if (to_terminal_) buffer_ += controls_escaped(text);
         else buffer_ += text;
     }
     // The host path of a list line below a root ("\A\B" under "/r" is
@@ -132,7 +132,7 @@ bool name_needs_its_path(std::string_view name)
 // tab: a word holding a tab would be cut there, and no other control (those
 // a terminal is shown escaped) can stand on a command line as typed. Such a
 // candidate is offered by plain list only.
-bool word_fits_a_line(std::string_view word) { return shown(word) == word; }
+bool word_fits_a_line(std::string_view word) { return controls_escaped(word) == word; }
 
 struct Completion {
     std::string word;
@@ -193,7 +193,7 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
 
 void missing_list_message(const std::string& list)
 {
-    std::fprintf(stderr, "kaz-shell: couldn't read directory list '%s' (kaz -m compiles it)\n", shown(list).c_str());
+    std::fprintf(stderr, "kaz-shell: couldn't read directory list '%s' (kaz -m compiles it)\n", controls_escaped(list).c_str());
 }
 
 // Each word, a tab and the host path it stands for (the shells that show a
@@ -273,7 +273,7 @@ int run_list(int argc, char** argv)
     if (!drives) return 1;
     const std::variant<SearchedList, char> searched = searched_list(*drives, target);
     if (const char* letter = std::get_if<char>(&searched)) {
-        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown(std::string(1, *letter)).c_str());
+        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", controls_escaped(std::string(1, *letter)).c_str());
         return 1;
     }
     const SearchedList& where = std::get<SearchedList>(searched);

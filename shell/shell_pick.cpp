@@ -90,7 +90,7 @@ std::string shown_in_picker(std::string_view text)
             utf8 += formatted("\\x%02x", static_cast<unsigned char>(text[i++]));
         }
     }
-    return shown(utf8);
+    return controls_escaped(utf8);
 }
 
 // ---- fzf --------------------------------------------------------------------
@@ -161,7 +161,7 @@ Choice pick_in_menu(const Source& source, const CandidateStore& store, bool more
     const std::size_t count = store.size();
     if (!terminal_available()) {
         console.write(formatted("KAZ: %zu%s directories match '%s'; picking one needs a terminal\n", count,
-                                more ? " or more" : "", shown(argument).c_str()));
+                                more ? " or more" : "", controls_escaped(argument).c_str()));
         return {};
     }
     // Keys typed before the menu is shown pick nothing, as at the question.
@@ -187,7 +187,7 @@ JumpWork jump_to(Source& source, std::string_view chosen, Console& console)
     TerminalKeys keys;
     Session session{console, keys, source.drives, shell};
     SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
-    if (step.kind == SearchStep::Kind::stale) return ended_with(console, "KAZ: couldn't enter " + shown(chosen) + "\n");
+    if (step.kind == SearchStep::Kind::stale) return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
     if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
     JumpWork work;
     work.destination = shell.destination();
@@ -198,7 +198,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
 {
     std::variant<DriveMap, std::string> loaded = load_drive_map();
     if (auto* bad = std::get_if<std::string>(&loaded)) {
-        console.write(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str()));
+        console.write(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(*bad).c_str()));
         return std::nullopt;
     }
     Source source;
@@ -245,8 +245,8 @@ JumpWork pick_step(Console& console, std::string_view argument)
         return !fzf || fzf->feed(fzf_line(*source, store.size() - 1, line));
     });
     if (read == CandidateScan::missing)
-        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", shown(source->list).c_str()));
-    if (store.size() == 0) return ended_with(console, "KAZ: couldn't find '" + shown(argument) + "'\n");
+        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(source->list).c_str()));
+    if (store.size() == 0) return ended_with(console, "KAZ: couldn't find '" + controls_escaped(argument) + "'\n");
     if (fzf_program && store.size() >= 2 && !fzf) console.write("KAZ: couldn't start fzf\n");
 
     Choice choice{Choice::Kind::chosen, 0};
@@ -270,7 +270,7 @@ int run_pick(const char* command_file, int argc, char** argv)
         if (argc > 1) return std::fputs("kaz-shell: pick takes one search argument\n", stderr), refused;
         if (!argument.empty() && classify_argument(argument) != ArgumentKind::search) {
             std::fprintf(stderr, "kaz-shell: '%s' is a switch or a move up for kaz, not a search to pick from\n",
-                         shown(argument).c_str());
+                         controls_escaped(argument).c_str());
             return refused;
         }
         return pick_step(console, argument);

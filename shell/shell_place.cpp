@@ -12,7 +12,7 @@ namespace {
 
 void say_path_not_found(std::string_view path)
 {
-    std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", shown(path).c_str());
+    std::fprintf(stderr, "kaz-shell: the system cannot find the path specified: %s\n", controls_escaped(path).c_str());
 }
 
 }  // namespace

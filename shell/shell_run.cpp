@@ -50,7 +50,7 @@ void apply_line(std::string_view line, ShellPlace& place)
     else if (plain && line.size() == 5 && starts_with_folded(line, "cd .."))
         place.make(Move::up());
     else if (!line.empty()) {
-        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", shown(line).c_str());
+        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", controls_escaped(line).c_str());
         place.note_failure();
     }
 }
@@ -94,7 +94,7 @@ std::optional<DriveMap> drive_map_or_say_why()
 {
     std::variant<DriveMap, std::string> drives = load_drive_map();
     if (auto* bad = std::get_if<std::string>(&drives)) {
-        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", shown(*bad).c_str());
+        std::fprintf(stderr, "kaz-shell: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(*bad).c_str());
         return std::nullopt;
     }
     return std::move(std::get<DriveMap>(drives));
@@ -107,7 +107,7 @@ int run_command_file(const char* command_file)
     std::optional<std::string> path = absolute_host_path(command_file);
     std::vector<std::string> lines;
     if (!path || !read_appended_lines(*path, &lines)) {
-        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", shown(command_file).c_str());
+        std::fprintf(stderr, "kaz-shell: couldn't open command file '%s'\n", controls_escaped(command_file).c_str());
         return 1;
     }
     if (lines.empty()) return 0;

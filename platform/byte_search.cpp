@@ -1,4 +1,4 @@
-#include "platform/memory.h"
+#include "platform/byte_search.h"
 
 #include <cstring>
 

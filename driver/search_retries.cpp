@@ -16,18 +16,28 @@ SearchStep ended(Outcome end)
     return step;
 }
 
+// The list searched and, when it chose a line, the jump to that line.
+SearchStep search_and_jump(Session& session, const SearchTarget& target)
+{
+    ListChoice choice = search_list(session.drives, target);
+    if (choice.kind == ListChoice::Kind::chosen) return jump_to_chosen(session, target, std::move(choice.line));
+    SearchStep step;
+    step.kind = choice.kind == ListChoice::Kind::missing_list ? SearchStep::Kind::missing_list : SearchStep::Kind::nothing;
+    return step;
+}
+
 // A list that cannot be opened is compiled first and then searched.
 SearchStep search_compiling_a_missing_list(Session& session, const SearchTarget& target)
 {
-    SearchStep step = search_list(session, target);
+    SearchStep step = search_and_jump(session, target);
     if (step.kind != SearchStep::Kind::missing_list) return step;
     Outcome compiled = compile_list(session, target.drive);
     if (compiled.ends_run()) return ended(std::move(compiled));
-    step = search_list(session, target);
+    step = search_and_jump(session, target);
     if (step.kind != SearchStep::Kind::missing_list) return step;
     const std::optional<std::string> list = list_host_path(session.drives, target);
     return ended(Outcome::ended(
-        formatted("KAZ: couldn't read directory list '%s'\n", shown(list ? *list : list_name(target)).c_str())));
+        formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(list ? *list : list_name(target)).c_str())));
 }
 
 // A chosen directory that cannot be entered means the list is out of date:
@@ -42,7 +52,7 @@ SearchStep search_a_fresh_list(Session& session, const SearchTarget& target)
     if (compiled.ends_run()) return ended(std::move(compiled));
     step = search_compiling_a_missing_list(session, target);
     if (step.kind != SearchStep::Kind::stale) return step;
-    session.console.write("KAZ: couldn't enter " + shown(step.chosen) + "\n");
+    session.console.write("KAZ: couldn't enter " + controls_escaped(step.chosen) + "\n");
     step.kind = SearchStep::Kind::nothing;
     return step;
 }
