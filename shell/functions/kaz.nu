@@ -114,6 +114,7 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
     let job = job id
     let tag = random int
     let failure = try {
+        # Collected here, the output brings kaz-shell's status with it.
         let output = do --capture-errors {
             ^$kaz_shell $sub '-' ...$arguments | into binary | tee { job send $job --tag $tag }
         }
