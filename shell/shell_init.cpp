@@ -75,13 +75,14 @@ ShellRules rules_for(std::string_view shell)
     // nushell's keywords and literals, and the commands the code calls by
     // name (cd is reached past a command of that name).
     if (shell == "nushell")
-        return {"nushell", true, {"alias",      "break",  "const",    "continue", "def",     "export",   "export-env",
-                                  "extern",     "for",    "hide",     "if",       "else",    "let",      "loop",
-                                  "match",      "module", "mut",      "overlay",  "plugin",  "return",   "source",
-                                  "source-env", "try",    "catch",    "use",      "where",   "while",    "true",
-                                  "false",      "null",   "not",      "complete", "default", "describe", "each",
-                                  "error",      "get",    "is-empty", "lines",    "mktemp",  "open",     "parse",
-                                  "path",       "print",  "rm",       "split",    "str",     "with-env"}};
+        return {"nushell", true, {"alias",      "break",  "const",    "continue", "def",      "export",   "export-env",
+                                  "extern",     "for",    "hide",     "if",       "else",     "let",      "loop",
+                                  "match",      "module", "mut",      "overlay",  "plugin",   "return",   "source",
+                                  "source-env", "try",    "catch",    "use",      "where",    "while",    "true",
+                                  "false",      "null",   "not",      "bytes",    "complete", "decode",   "default",
+                                  "do",         "each",   "encode",   "error",    "get",      "into",     "is-empty",
+                                  "job",        "lines",  "parse",    "path",     "print",    "random",   "split",
+                                  "str",        "tee"}};
     return {};
 }
 

@@ -12,7 +12,7 @@
 //
 // A shell that cannot hold a file open across a call (tcsh), or that has no
 // random source to name one with (sh), passes "-" for the file: kaz-shell
-// then writes the messages to standard error and the directory to standard
+// then writes the messages to standard error and the line to standard
 // output, for the shell's command substitution, and needs no file at all.
 #include <cstdio>
 #include <cstring>
@@ -90,11 +90,14 @@ std::string directory_for_the_shell(const JumpWork& work, bool* failed)
 }
 
 // "-": the directory goes to standard output, for the command substitution
-// that called kaz-shell, and the messages to standard error; no file is made,
-// so none can be left behind whatever ends the run. A standard output that is
-// a file is a redirection of the call (tcsh hands one given to its alias to
-// the commands inside it): the directory would never reach the shell, and
-// nothing is done.
+// (or the pipe) that called kaz-shell, and the messages to standard error; no
+// file is made, so none can be left behind whatever ends the run. The line
+// is written as to the command file, empty when the shell stays: a command
+// substitution drops it, and a caller that reads no line at all knows that
+// the run did not end (nushell counts a program that SIGPIPE ended as one
+// that succeeded). A standard output that is a file is a redirection of the
+// call (tcsh hands one given to its alias to the commands inside it): the
+// directory would never reach the shell, and nothing is done.
 int jump_for_command_substitution(const JumpStep& step)
 {
     if (standard_output_is_a_file()) {
@@ -108,7 +111,7 @@ int jump_for_command_substitution(const JumpStep& step)
     if (work.interrupted) end_as_interrupted();
     bool failed = false;
     const std::string directory = directory_for_the_shell(work, &failed);
-    if (!directory.empty() && (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0)) {
+    if (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0) {
         std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
         return 1;
     }

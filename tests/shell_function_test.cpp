@@ -236,7 +236,7 @@ TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_st
     type("print $'AT:($env.PWD):'");
     EXPECT_TRUE(shell.wait_for("AT:" + f.c + "/My Docs:")) << shell.seen;
     // Ctrl-C at the question: the shell stays, nushell reports the
-    // interrupted program, and the command's folder is gone.
+    // interrupted program, and nothing is left in TMPDIR.
     type("kaz zzz");
     EXPECT_TRUE(shell.wait_for("[Y/n]: ")) << shell.seen;
     shell.send("\x03");

@@ -84,10 +84,12 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
     }
 }
 
-// "-": the directory goes to the command substitution that called kaz-shell
-// and the messages to standard error; no file is made, so no folder is
-// needed. An output redirected into a file or a device would never give the
-// shell the directory: nothing at all is done then.
+// "-": the directory goes to the command substitution (or the pipe) that
+// called kaz-shell and the messages to standard error; no file is made, so no
+// folder is needed. The line comes whole, empty when the shell stays, so that
+// a caller tells a run that ended from one that did not. An output
+// redirected into a file or a device would never give the shell the
+// directory: nothing at all is done then.
 TEST_F(Jump, for_a_command_substitution_no_file_is_made_and_a_redirected_output_is_refused)
 {
     f.env["TMPDIR"] = f.base.path + "/none";
@@ -102,7 +104,7 @@ TEST_F(Jump, for_a_command_substitution_no_file_is_made_and_a_redirected_output_
         {"into /dev/null", "\"$0\" jump - -m work > /dev/null; echo $?", "1\n", refused},
         {"a command substitution", "d=$(\"$0\" jump - -m work); echo \"$?:$d\"", "0:" + f.c + "/Work\n",
          "KAZ: compiling directory list\n"},
-        {"no move", "d=$(\"$0\" jump - zzz); echo \"$?:$d\"", "1:\n",
+        {"no move: an empty line", "d=$(\"$0\" jump - zzz; s=$?; echo .; exit $s); echo \"$?:$d\"", "1:\n.\n",
          "KAZ: couldn't find 'zzz'\nKAZ: recompile and retry [Y/n]: N\n"},
     };
     for (const Case& c : cases) {

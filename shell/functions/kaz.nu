@@ -6,14 +6,21 @@
 # module: use FILE * brings in the two and keeps the helpers out of sight.
 #
 # nushell cannot keep a file open across a command, so the commands pass
-# "-" for the command file, as tcsh does: kaz-shell makes a private one of
-# its own, writes the messages and the question to standard error and the
-# directory to standard output. That output goes to a file in a folder of
-# this call's own (mktemp: a new, private, unguessable name in TMPDIR or
-# /tmp), where kaz-shell makes its command file too (TMPDIR names the folder
-# for it): the folder is removed whatever became of kaz-shell, killed
-# outright included. The one process of a jump is kaz-shell; mktemp, open
-# and rm are nushell's own commands.
+# "-" for the command file, as sh and tcsh do: kaz-shell makes no file,
+# writes the messages and the question to standard error, which stays
+# nushell's own, and one line to standard output, a pipe that nushell
+# reads: the directory, or an empty line when the shell stays. The one
+# process of a jump is kaz-shell.
+#
+# nushell gives a program's status only with its whole output (complete,
+# which takes standard error too and would hide the question) or as an
+# error that keeps none of it. So the output passes through tee, which sends
+# a copy to this job's mailbox under a tag of the call's own, and do
+# --capture-errors raises kaz-shell's status as nushell raises any
+# program's: the line is in the mailbox whatever the status. (tee after
+# into binary: tee alone would take standard error too.) A line that did
+# not come whole is a failure, never a stay: nushell counts a program that
+# SIGPIPE ended as one that succeeded.
 #
 # A failure is an error, as a failed program is in nushell: kaz-shell's own,
 # raised again after the move it made, if any (status 1 and quiet; Ctrl-C
@@ -104,29 +111,34 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
     if ($kaz_shell | path type) != 'file' {
         error make --unspanned {msg: {CANNOT_RUN}}
     }
-    let temporary = if ($env.TMPDIR? | is-empty) { '/tmp' } else { $env.TMPDIR }
-    mut folder = ''
-    for attempt in 1..5 {
-        $folder = try { mktemp --directory --tmpdir-path $temporary 'kaz.XXXXXXXXXXXX' } catch { '' }
-        if $folder != '' { break }
-    }
-    if $folder == '' {
-        error make --unspanned {msg: $"kaz-shell: couldn't create a command file in '($temporary)'"}
-    }
-    let answer = $folder | path join 'directory'
+    let job = job id
+    let tag = random int
     let failure = try {
-        with-env {TMPDIR: $folder} { ^$kaz_shell $sub '-' ...$arguments o> $answer }
+        # Collected here, the output brings kaz-shell's status with it.
+        let output = do --capture-errors {
+            ^$kaz_shell $sub '-' ...$arguments | into binary | tee { job send $job --tag $tag }
+        }
         null
     } catch {|error|
         $error
     }
-    let line = try { open --raw $answer } catch {|error| $error }
-    rm --recursive --force --permanent $folder
-    if ($line | describe | str starts-with 'record') { $line.raw }
+    let answer = try { job recv --tag $tag --timeout 0sec } catch { 0x[] }
     let status = if $failure == null { 0 } else { $failure.exit_code? | default 1 }
-    if $status in [0, 1] and $line != '' {
-        __kaz_cd ($line | str replace --regex "\n$" '')
-        if $env.KAZ_ECHO? == '1' { print $env.PWD }
+    if $status in [0, 1] {
+        if ($answer | bytes ends-with 0x[0A]) {
+            let bytes = $answer | bytes at 0..-2
+            let line = $bytes | decode utf-8
+            # decode puts a mark for a byte it cannot read: another path.
+            if ($line | encode utf-8) != $bytes {
+                error make --unspanned {msg: "kaz-shell: nushell cannot be given a directory whose path is not UTF-8; the shell stays where it was"}
+            }
+            if $line != '' {
+                __kaz_cd $line
+                if $env.KAZ_ECHO? == '1' { print $env.PWD }
+            }
+        } else if $failure == null {
+            error make --unspanned {msg: "kaz-shell: couldn't read the directory from its output; the shell stays where it was"}
+        }
     }
     if $failure != null { $failure.raw }
 }

@@ -92,7 +92,7 @@ def checks [kaz_shell: string, base: string] {
         check $'($what): status' ($field.0 | into int) $status
         check $'($what): where' ($base | path join $field.1) $env.PWD
     }
-    check 'command files removed' [] (leftovers $base)
+    check 'nothing left in TMPDIR' [] (leftovers $base)
     check 'a text is never code' [] (glob $'($base)/**/pwned')
 
     # Names that nushell would read as more than text, typed quoted.
@@ -158,37 +158,6 @@ def checks [kaz_shell: string, base: string] {
     check 'no PATH: status' 0 $st
     check 'no PATH: jumps' $'($c)/Games' $env.PWD
 
-    # The folder for the command file cannot be made: the command says
-    # where, and fails; an empty TMPDIR counts as unset.
-    cd $c
-    let saved_tmp = $env.TMPDIR
-    $env.TMPDIR = $base | path join none
-    let failure = try { kaz games; 'no failure' } catch {|error| $error.msg }
-    check 'no temporary folder: message' $"kaz-shell: couldn't create a command file in '($base)/none'" $failure
-    check 'no temporary folder: stays' $c $env.PWD
-    $env.TMPDIR = ''
-    kaz games
-    check 'empty TMPDIR: jumps' $'($c)/Games' $env.PWD
-    # A folder whose name nushell could take for a pattern.
-    let odd_tmp = $base | path join 'odd tmp [*]'
-    mkdir $odd_tmp
-    cd $c
-    $env.TMPDIR = $odd_tmp
-    kaz games
-    check 'odd TMPDIR: jumps' $'($c)/Games' $env.PWD
-    check 'odd TMPDIR: nothing left' [] (ls --all $odd_tmp)
-    # nushell takes escape sequences out of the paths it opens: with one in
-    # TMPDIR the answer cannot be read, which is a failure, never a jump
-    # that did not happen reported as one.
-    let escaped_tmp = $base | path join "esc\u{1b}x"
-    ^mkdir $escaped_tmp
-    cd $c
-    $env.TMPDIR = $escaped_tmp
-    let st = status_of { kaz games }
-    check 'TMPDIR nushell cannot open: a failure' true ($st != 0)
-    check 'TMPDIR nushell cannot open: stays' $c $env.PWD
-    $env.TMPDIR = $saved_tmp
-
     # kaz-shell moved away after the commands were loaded.
     mkdir ($base | path join moved)
     cp $kaz_shell ($base | path join moved kaz-shell)
@@ -207,21 +176,36 @@ def checks [kaz_shell: string, base: string] {
     check 'kaz-shell alone: jumps' $"($c)/Games\n" (in_new_nu $alone 'kaz games; print $env.PWD' | get stdout)
     check 'kaz-shell alone: completes' "'My Docs'\n" (in_new_nu $alone "print (__kaz_complete_kaz 'kaz doc' | get completions.value | str join)" | get stdout)
 
-    # kaz-shell killed outright: no move, a failure, nothing left in TMPDIR.
-    mkdir ($base | path join killed)
-    let killed = $base | path join killed kaz-shell
-    cp $kaz_shell $killed
-    let killed_code = init_code $base $killed killed
-    "#!/bin/sh\n: > \"$TMPDIR/kaz.left\"\necho \"$HOME\"\nkill -KILL $$\n" | save --force $killed
-    let run = in_new_nu $killed_code 'print (try { kaz games; 0 } catch {|error| $error.exit_code }); print $env.PWD'
-    check 'kaz-shell killed: a failure, and it stays' $"-9\n($c)\n" $run.stdout
-    check 'kaz-shell killed: nothing left' [] (leftovers $base)
+    # kaz-shell's answer as it may come: the command moves only for a whole
+    # line, and fails for any other without moving. nushell counts a program
+    # ended by SIGPIPE as one that succeeded: only the missing line tells.
+    let stand_ins = [
+        [what, script, expected];
+        ['killed outright', 'echo "$HOME"; kill -KILL $$', -9]
+        ['ended by SIGPIPE before the line', 'kill -PIPE $$', "kaz-shell: couldn't read the directory from its output; the shell stays where it was"]
+        ['a line cut short', 'printf %s "$HOME"', "kaz-shell: couldn't read the directory from its output; the shell stays where it was"]
+        ['a line nushell cannot read', 'printf "\\303\\251\\377\\n"', "kaz-shell: nushell cannot be given a directory whose path is not UTF-8; the shell stays where it was"]
+    ]
+    mkdir ($base | path join stand-in)
+    let stand_in = $base | path join stand-in kaz-shell
+    cp $kaz_shell $stand_in
+    let stand_in_code = init_code $base $stand_in stand-in
+    for case in $stand_ins {
+        $"#!/bin/sh\n($case.script)\n" | save --force $stand_in
+        let run = in_new_nu $stand_in_code 'print (try { kaz games; "no failure" } catch {|error| $error.exit_code? | default $error.msg }); print $env.PWD'
+        let said = $run.stdout | lines
+        check $'kaz-shell ($case.what): a failure' true (($said.0? | default '') | str contains ($case.expected | into string))
+        check $'kaz-shell ($case.what): stays' $c ($said.1? | default '')
+    }
+    # kaz-shell's standard error is nushell's own, not a pipe nushell copies.
+    "#!/bin/sh\nif [ /proc/$$/fd/2 -ef /proc/$PPID/fd/2 ]; then echo \"$HOME\"; else echo \"$HOME/x\"; fi\n" | save --force $stand_in
+    check "kaz-shell's standard error is nushell's" $"($base)/home\n" (in_new_nu $stand_in_code 'kaz games; print $env.PWD' | get stdout)
 
     # Other names. Names the code relies on are refused with a word; others work.
     let jump = init_code $base $kaz_shell jump [--cmd jump --pick-cmd pickone]
     check '--cmd jump, --pick-cmd pickone' $"($c)/Games\n($c)/Games/Id\n" (in_new_nu $jump 'jump games; print $env.PWD; pickone id; print $env.PWD' | get stdout)
     for option in ['--cmd', '--pick-cmd'] {
-        for name in ['if', 'def', 'source', 'use', 'print', 'rm', 'mktemp', 'str', 'null', '__kaz_x', 'ls', 'kaz-shell'] {
+        for name in ['if', 'def', 'source', 'use', 'print', 'tee', 'job', 'str', 'null', '__kaz_x', 'ls', 'kaz-shell'] {
             let init = ^$kaz_shell init nushell $option $name | complete
             let refused = $init.exit_code == 2
             check $'($option) ($name): refused' ($name not-in ['ls', 'kaz-shell']) $refused
@@ -268,7 +252,7 @@ def checks [kaz_shell: string, base: string] {
     check 'long line: jumps' $deep $env.PWD
     cd $c
 
-    check 'command files removed at the end' [] (leftovers $base)
+    check 'nothing left in TMPDIR at the end' [] (leftovers $base)
     print $'($env.kaz_passed) passed, ($env.kaz_failed) failed'
     if $env.kaz_failed != 0 { exit 1 }
 }
