@@ -58,7 +58,7 @@ std::optional<Outcome> reset_command_file(const CommandFile& file)
     std::optional<File> writing = File::open(file.path, File::Access::read_write);
     if (!writing) return unwritable(file);
     // A file system without locks still gets the cut a run always made.
-    writing->lock_for_rewrite();
+    static_cast<void>(writing->lock_for_rewrite());
     bool written = writing->truncate(first->length);
     // A first line without its break would swallow the first appended line.
     if (written && !first->has_break) written = writing->seek_end().has_value() && writing->write("\r\n");
@@ -70,14 +70,15 @@ std::optional<Outcome> append_command(const CommandFile& file, std::string_view 
 {
     std::optional<File> writing = File::open(file.path, File::Access::read_write);
     if (!writing) return unwritable(file);
-    writing->lock_for_rewrite();
+    static_cast<void>(writing->lock_for_rewrite());  // as when cutting: without locks, appended all the same
     const std::optional<long long> end = writing->seek_end();
     std::string line(text);
     line += "\r\n";
     const bool written = end && writing->write(line);
     if (written && writing->close()) return std::nullopt;
-    // Never leave half a command for the shell to run.
-    if (end && (writing = File::open(file.path, File::Access::read_write))) writing->truncate(*end);
+    // Never leave half a command for the shell to run. The run reports the
+    // file unwritable whether or not the cut back succeeds.
+    if (end && (writing = File::open(file.path, File::Access::read_write))) static_cast<void>(writing->truncate(*end));
     return unwritable(file);
 }
 

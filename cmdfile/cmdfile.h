@@ -26,12 +26,12 @@ struct CommandFile {
 // read or rewritten, is not a regular file, is empty, or its first line is
 // too long, it is left as it was and the outcome that ends the run is
 // returned.
-std::optional<Outcome> reset_command_file(const CommandFile& file);
+[[nodiscard]] std::optional<Outcome> reset_command_file(const CommandFile& file);
 
 // Appends text and a CR LF line break. A line is either complete on disk or
 // not there at all; when it cannot be written the outcome that ends the run
 // is returned.
-std::optional<Outcome> append_command(const CommandFile& file, std::string_view text);
+[[nodiscard]] std::optional<Outcome> append_command(const CommandFile& file, std::string_view text);
 
 // The line that takes the shell to path, a drive path of the drive, in the
 // form and the code page of the interpreter that runs the command file
@@ -50,7 +50,7 @@ public:
     using MoveSink::make;
     // A step whose directory the interpreter cannot be given appends none of
     // its lines, not even the drive line before it.
-    std::optional<Outcome> make(std::span<const Move> moves) override;
+    [[nodiscard]] std::optional<Outcome> make(std::span<const Move> moves) override;
 
 private:
     CommandFile file_;

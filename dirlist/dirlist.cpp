@@ -56,7 +56,9 @@ bool write_list(Session& session, const Compile& compile)
         if (written) {
             const int before = get_file_attributes(compile.list);
             const bool was_hidden = before != -1 && (before & static_cast<int>(file_hidden)) != 0;
-            if constexpr (replacing_needs_normal_attributes) set_file_attributes(compile.list, file_normal);
+            // Where this fails, the replace that needs it fails and says so.
+            if constexpr (replacing_needs_normal_attributes)
+                static_cast<void>(set_file_attributes(compile.list, file_normal));
             written = temp->publish(compile.list);
             // The list that stands now is hidden: the new one, or the old one
             // as it was when it could not be replaced.
@@ -65,7 +67,7 @@ bool write_list(Session& session, const Compile& compile)
     }
     // The list's name index is made from the list as it now stands; without
     // one a search reads the whole list, as it would anyway.
-    if (written) index_list(compile.list);
+    if (written) static_cast<void>(index_list(compile.list));
     if (!written) {
         session.failed = true;
         session.console.write(formatted("KAZ: couldn't write directory list '%s'\n", controls_escaped(compile.list).c_str()));
@@ -96,7 +98,8 @@ ListWriter::ListWriter(TempFile& file) : file_(file), buffer_(list_buffer_size) 
 
 void ListWriter::write_line(std::string_view path)
 {
-    if (length_ + path.size() + 2 > buffer_.size()) flush();
+    // A failed write stays failed in the file: the last flush reports it.
+    if (length_ + path.size() + 2 > buffer_.size()) static_cast<void>(flush());
     std::memcpy(buffer_.data() + length_, path.data(), path.size());
     length_ += path.size();
     buffer_.data()[length_++] = '\r';

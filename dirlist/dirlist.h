@@ -27,7 +27,7 @@ public:
     explicit ListWriter(TempFile& file);
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
-    bool flush();
+    [[nodiscard]] bool flush();
 
 private:
     TempFile& file_;
@@ -43,7 +43,7 @@ public:
     std::string_view view() const { return {buffer_.data(), length_}; }
     std::size_t length() const { return length_; }
     // False, with the path unchanged, when "\name" does not fit.
-    bool push(std::string_view name);
+    [[nodiscard]] bool push(std::string_view name);
     // Whether "\name" fits after path, by the host's count and the buffer's.
     static bool fits(std::string_view path, std::string_view name);
     void cut(std::size_t length) { length_ = length; }

@@ -226,9 +226,10 @@ public:
     }
 
 private:
+    // A failed write stays failed in the file: finish reports it.
     void flush()
     {
-        file_.write(buffer_);
+        static_cast<void>(file_.write(buffer_));
         written_ += static_cast<long long>(buffer_.size());
         buffer_.clear();
     }
@@ -285,9 +286,11 @@ bool write_index(const std::string& list_path, const std::string& index_path, st
     const bool read_whole = lines.each([&](long long offset, std::string_view line) { return writer.take(offset, line); });
     // A list written to while it was read is indexed by the next compile.
     if (!read_whole || list->identity() != before || !writer.finish(before)) return false;
-    if constexpr (replacing_needs_normal_attributes) set_file_attributes(index_path, file_normal);
+    // Hidden as the list is; whether the drive's .hidden can be written the
+    // list's own hiding has just said.
+    if constexpr (replacing_needs_normal_attributes) static_cast<void>(set_file_attributes(index_path, file_normal));
     if (!temp->publish(index_path) || !written_after(index_path, before)) return false;
-    set_file_attributes(index_path, file_hidden);
+    static_cast<void>(set_file_attributes(index_path, file_hidden));
     return true;
 }
 

@@ -60,4 +60,4 @@ std::string name_index_path(const std::string& list_host_path);
 // list is searched without one. A file of the index's name that is not an
 // index is left as it is. Reads the list from its end, block_size bytes at
 // a time (smaller blocks are for tests). Returns whether an index was written.
-bool index_list(const std::string& list_host_path, std::size_t block_size = 256 * 1024);
+[[nodiscard]] bool index_list(const std::string& list_host_path, std::size_t block_size = 256 * 1024);

@@ -113,7 +113,7 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
             continue;
         }
         path.cut(level.path_length);
-        path.push(level.names->name(i));
+        static_cast<void>(path.push(level.names->name(i)));  // step_for has found that it fits
         writer.write_line(path.view());
         if (step == Step::list_and_enter) levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
     }

@@ -20,7 +20,7 @@ enum class AttributeChange {
 };
 
 // Sets file_normal or file_hidden on a file.
-AttributeChange set_file_attributes(const std::string& host_path, unsigned value);
+[[nodiscard]] AttributeChange set_file_attributes(const std::string& host_path, unsigned value);
 
 // The attributes of a file (file_hidden, file_directory), or -1 when it
 // does not exist.

@@ -123,8 +123,8 @@ bool pattern_matches_one_entry(const std::string& host_pattern);
 
 // Makes the drive current if it can be used (its root is a directory that
 // can be entered). A drive whose directory has gone is current at its root.
-bool select_drive(DriveMap& drives, int drive);
+[[nodiscard]] bool select_drive(DriveMap& drives, int drive);
 
 // Changes the current directory of the drive that a drive-form path names,
 // after proving the directory can be entered. Returns false when it cannot.
-bool change_directory(DriveMap& drives, std::string_view drive_form);
+[[nodiscard]] bool change_directory(DriveMap& drives, std::string_view drive_form);

@@ -15,7 +15,7 @@ File::File(File&& other) noexcept : handle_(other.handle_), locked_(other.locked
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
-        close();
+        static_cast<void>(close());  // a file given up: nothing is left to tell
         handle_ = other.handle_;
         locked_ = other.locked_;
         other.handle_ = no_handle;
@@ -24,7 +24,7 @@ File& File::operator=(File&& other) noexcept
     return *this;
 }
 
-File::~File() { close(); }
+File::~File() { static_cast<void>(close()); }
 
 TempFile::TempFile(TempFile&& other) noexcept
     : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
@@ -37,7 +37,7 @@ TempFile::~TempFile() { discard(); }
 
 void TempFile::discard()
 {
-    if (handle_ != no_handle) close_handle(handle_);
+    if (handle_ != no_handle) static_cast<void>(close_handle(handle_));
     handle_ = no_handle;
     if (!path_.empty()) {
         erase_file(path_.c_str());

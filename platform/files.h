@@ -35,7 +35,7 @@ public:
     enum class Access { read, read_write };
     // An existing regular file, or nullopt. With identity given, the
     // identity of the file opened goes there.
-    static std::optional<File> open(const std::string& host_path, Access access, FileIdentity* identity = nullptr);
+    [[nodiscard]] static std::optional<File> open(const std::string& host_path, Access access, FileIdentity* identity = nullptr);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -44,24 +44,24 @@ public:
     ~File();
 
     // Up to into.size() bytes; 0 at the end of the file; nullopt on an error.
-    std::optional<std::size_t> read(std::span<char> into);
+    [[nodiscard]] std::optional<std::size_t> read(std::span<char> into);
     // The same from offset. Where read() goes on afterwards is the system's
     // choice: a caller that reads on from its position seeks first.
-    std::optional<std::size_t> read_at(long long offset, std::span<char> into);
+    [[nodiscard]] std::optional<std::size_t> read_at(long long offset, std::span<char> into);
     // The identity of the file open here, or nullopt.
     std::optional<FileIdentity> identity() const;
     // All of bytes at the current offset, or false.
-    bool write(std::string_view bytes);
+    [[nodiscard]] bool write(std::string_view bytes);
     // Moves to the end and returns the file's size.
-    std::optional<long long> seek_end();
-    bool seek(long long offset);
-    bool truncate(long long size);
+    [[nodiscard]] std::optional<long long> seek_end();
+    [[nodiscard]] bool seek(long long offset);
+    [[nodiscard]] bool truncate(long long size);
     // Waits until no other process holds this lock on the same file, then
     // holds it until the close: runs that rewrite one file take turns, and
     // readers are never stopped. False when the lock cannot be taken.
-    bool lock_for_rewrite();
+    [[nodiscard]] bool lock_for_rewrite();
     // False when the close itself failed.
-    bool close();
+    [[nodiscard]] bool close();
 
 private:
     explicit File(std::intptr_t handle) : handle_(handle) {}
@@ -78,7 +78,7 @@ void remove_file(const std::string& host_path);
 // unpublished.
 class TempFile {
 public:
-    static std::optional<TempFile> create_beside(const std::string& host_path);
+    [[nodiscard]] static std::optional<TempFile> create_beside(const std::string& host_path);
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&&) = delete;
@@ -87,13 +87,13 @@ public:
     ~TempFile();
 
     // Once a write has failed, every later one fails too and publish refuses.
-    bool write(std::string_view bytes);
+    [[nodiscard]] bool write(std::string_view bytes);
     // The same at offset, over what was written there (a header completed
     // last); later writes go on where this one ended.
-    bool write_at(long long offset, std::string_view bytes);
+    [[nodiscard]] bool write_at(long long offset, std::string_view bytes);
     // Only when every write succeeded: renames the file over host_path in one
     // step. On failure host_path is untouched and the file is removed.
-    bool publish(const std::string& host_path);
+    [[nodiscard]] bool publish(const std::string& host_path);
 
 private:
     TempFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}

@@ -26,10 +26,10 @@ void empty_file(std::intptr_t handle);
 // What a File or TempFile holds when it holds nothing: -1 is both POSIX's
 // no-descriptor and Windows' INVALID_HANDLE_VALUE.
 inline constexpr std::intptr_t no_handle = -1;
-bool close_handle(std::intptr_t handle);
+[[nodiscard]] bool close_handle(std::intptr_t handle);
 // All of bytes, or false.
-bool write_to_handle(std::intptr_t handle, std::string_view bytes);
+[[nodiscard]] bool write_to_handle(std::intptr_t handle, std::string_view bytes);
 // All of bytes from offset on, or false; later writes go on after them.
-bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view bytes);
+[[nodiscard]] bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view bytes);
 // Renames from over to in one step.
-bool rename_over(const std::string& from, const std::string& to);
+[[nodiscard]] bool rename_over(const std::string& from, const std::string& to);

@@ -42,7 +42,7 @@ public:
     ~PickerProcess();
 
     // Writes to its input; false once it no longer reads (it has ended).
-    bool feed(std::string_view bytes);
+    [[nodiscard]] bool feed(std::string_view bytes);
     // Ends its input, reads its answer and waits for it. Returns its exit
     // status, or 128 + the signal that ended it.
     int finish(std::string* answer);
@@ -87,7 +87,7 @@ public:
     bool accepted() const { return fd_ >= 0; }
 
     // Makes the file private and writes its first line.
-    bool start(std::string_view first_line);
+    [[nodiscard]] bool start(std::string_view first_line);
 
     // True while path still names this very file (nothing has put another
     // file under its name while the tool ran).
@@ -95,7 +95,7 @@ public:
 
     // Leaves only contents in the file, for the shell that holds it open,
     // and removes it. False when the contents could not be written.
-    bool finish(std::string_view contents);
+    [[nodiscard]] bool finish(std::string_view contents);
 
 private:
     int fd_ = -1;

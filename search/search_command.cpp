@@ -10,7 +10,7 @@ namespace {
 bool enter_chosen(DriveMap& drives, const SearchTarget& target, const std::string& chosen)
 {
     if (target.drive == 0) return change_directory(drives, chosen);
-    select_drive(drives, drive_number(target.drive));
+    static_cast<void>(select_drive(drives, drive_number(target.drive)));
     // With the letter in the path the test is made on that drive even if it
     // could not be made current.
     return change_directory(drives, std::string(1, target.drive) + ":" + chosen);

@@ -34,6 +34,6 @@ public:
     // order. Returns the outcome that ends the run when they cannot be
     // recorded; a sink that applies them reports a move that cannot be made
     // and goes on, as an interpreter goes on after a failed CD.
-    virtual std::optional<Outcome> make(std::span<const Move> moves) = 0;
-    std::optional<Outcome> make(const Move& move) { return make(std::span<const Move>(&move, 1)); }
+    [[nodiscard]] virtual std::optional<Outcome> make(std::span<const Move> moves) = 0;
+    [[nodiscard]] std::optional<Outcome> make(const Move& move) { return make(std::span<const Move>(&move, 1)); }
 };

@@ -142,7 +142,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
     StandardOutput to_standard_output;
     const JumpWork work = step(to_standard_output);
     if (work.interrupted) {
-        file.finish("");
+        static_cast<void>(file.finish(""));  // the run ends as the key would have ended it, whatever this says
         end_as_interrupted();
     }
     bool failed = false;

@@ -4,6 +4,7 @@
 // will be, as a jump applies the moves the tool makes.
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,14 +43,18 @@ std::string directory_of(std::string_view text)
 void apply_line(std::string_view line, ShellPlace& place)
 {
     const bool plain = line.find('\0') == std::string_view::npos;
+    std::optional<Move> move;
     if (plain && line.size() == 3 && line[0] == '@' && line[2] == ':' &&
         std::isalpha(static_cast<unsigned char>(line[1])))
-        place.make(Move::to_drive(line[1]));
+        move = Move::to_drive(line[1]);
     else if (plain && starts_with_folded(line, "@CD ") && line.size() > 4 && (line[4] == '\\' || line[4] == '"'))
-        place.make(Move::to_directory(directory_of(line.substr(4))));
+        move = Move::to_directory(directory_of(line.substr(4)));
     else if (plain && line.size() == 5 && starts_with_folded(line, "cd .."))
-        place.make(Move::up());
-    else if (!line.empty()) {
+        move = Move::up();
+    if (move) {
+        // A place reports a move it cannot make and goes on: it never ends the run.
+        static_cast<void>(place.make(*move));
+    } else if (!line.empty()) {
         std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", controls_escaped(line).c_str());
         place.note_failure();
     }

@@ -237,7 +237,7 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
     {
         std::optional<TempFile> discarded = TempFile::create_beside(list);
         ASSERT_TRUE(discarded);
-        discarded->write("half");
+        ASSERT_TRUE(discarded->write("half"));
     }  // dropped without publishing: removed
     EXPECT_EQ(read_file(list), "old\r\n");
     std::optional<TempFile> fresh = TempFile::create_beside(list);
@@ -250,7 +250,7 @@ TEST(Files, only_regular_files_open_and_a_temporary_replaces_its_file_only_when_
         ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + name).c_str(), hour_ago, 0), 0);
     }
     EXPECT_TRUE(TempFile::create_beside(list));
-    fresh->write("new\r\n");
+    ASSERT_TRUE(fresh->write("new\r\n"));
     EXPECT_TRUE(fresh->publish(list));
     EXPECT_EQ(read_file(list), "new\r\n");
     EXPECT_EQ(list_names(f.c), std::vector<std::string>{"dir.lst"});

@@ -306,7 +306,7 @@ JumpFile::JumpFile(const std::string& path, CommandFileRefusal* refusal) : path_
 
 JumpFile::~JumpFile()
 {
-    if (accepted() && !finished_) finish("");
+    if (accepted() && !finished_) static_cast<void>(finish(""));  // emptied and removed, as far as it can be
 }
 
 bool JumpFile::start(std::string_view first_line)

@@ -99,8 +99,9 @@ void StandardOutput::write(std::string_view text)
     // Redirected: in the code page cmd.exe writes its own redirected output
     // in (GetConsoleOutputCP, which is CP_ACP when it is 0), each character
     // that has no place there as the code page's default character.
+    // Output that cannot be written has nobody left to tell.
     if (const std::optional<std::string> bytes = narrowed(shown_wide(text), GetConsoleOutputCP(), 0))
-        write_to_handle(reinterpret_cast<std::intptr_t>(out), *bytes);
+        static_cast<void>(write_to_handle(reinterpret_cast<std::intptr_t>(out), *bytes));
 }
 
 std::optional<std::string> command_file_bytes(std::string_view line)
