@@ -58,7 +58,8 @@ public:
     [[nodiscard]] bool truncate(long long size);
     // Waits until no other process holds this lock on the same file, then
     // holds it until the close: runs that rewrite one file take turns, and
-    // readers are never stopped. False when the lock cannot be taken.
+    // readers are never stopped (an advisory whole-file lock: flock on
+    // POSIX, LockFileEx on Windows). False when the lock cannot be taken.
     [[nodiscard]] bool lock_for_rewrite();
     // False when the close itself failed.
     [[nodiscard]] bool close();
@@ -92,7 +93,9 @@ public:
     // last); later writes go on where this one ended.
     [[nodiscard]] bool write_at(long long offset, std::string_view bytes);
     // Only when every write succeeded: renames the file over host_path in one
-    // step. On failure host_path is untouched and the file is removed.
+    // step (an atomic rename: rename on POSIX, MoveFileEx replacing the file
+    // on Windows), so a reader sees the old file or the new one, never half
+    // of one. On failure host_path is untouched and the file is removed.
     [[nodiscard]] bool publish(const std::string& host_path);
 
 private:

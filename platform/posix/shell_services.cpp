@@ -188,7 +188,7 @@ std::optional<PickerProcess> PickerProcess::start(const std::string& program, co
 #if defined(__linux__)
         // Killed outright (SIGKILL), this process cannot end the picker
         // itself: the system does, as this process (the thread that starts
-        // and waits for it) ends.
+        // and waits for it) ends: Linux's parent-death signal.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
 #endif
