@@ -10,15 +10,7 @@ build=$(cd "$1" && pwd) || exit 1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-deb-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        echo "ok   $1"
-    else
-        printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../check.sh"
 version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 architecture=$(dpkg --print-architecture)
 deb=$build/kaz_${version}_$architecture.deb

@@ -8,15 +8,7 @@ build=$2
 readme=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-install-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
-failures=0
-check() {  # check WHAT EXPECTED ACTUAL
-    if [ "$2" = "$3" ]; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1: expected '$2', got '$3'"
-        failures=$((failures + 1))
-    fi
-}
+. "$(dirname "$0")/../check.sh"
 
 home=$base/home
 prefix=$home/.local
