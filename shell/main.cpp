@@ -31,7 +31,7 @@ const char* const usage =
     "tab completion. Put the line for your shell into its start-up file:\n"
     "  bash (~/.bashrc):                    eval \"$(kaz-shell init bash)\"\n"
     "  zsh (~/.zshrc, after compinit):      eval \"$(kaz-shell init zsh)\"\n"
-    "  sh, dash (~/.profile or $ENV):       eval \"$(kaz-shell init sh)\"\n"
+    "  dash, sh (~/.shrc, named by ENV):    eval \"$(kaz-shell init sh)\"\n"
     "  fish (~/.config/fish/config.fish):   kaz-shell init fish | source\n"
     "  tcsh (~/.tcshrc):                    eval \"`kaz-shell init tcsh`\"\n"
     "  csh (~/.cshrc):                      eval \"`kaz-shell init csh`\"\n"
