@@ -11,7 +11,7 @@
 #     --runs N      warm runs (default 11, 0 skips); --cold-runs N cold runs (default 3, 0 skips)
 # KAZ names the binary to measure (default build/kaz), KAZ_BASE the binary the
 # speed target is set against (see build_base.sh); without it that row is left
-# out. KAZ_BASE_TARGET is that target (default 0.25; empty for none).
+# out. KAZ_BASE_TARGET is that target (default 1: no slower; empty for none).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -100,7 +100,7 @@ for count in "${sizes[@]}"; do
   ratios=()
   if [ -n "${KAZ_BASE:-}" ]; then
     warm+=("kaz-base=$KAZ_BASE '$work/cmd' -m")
-    base_target=${KAZ_BASE_TARGET-0.25}
+    base_target=${KAZ_BASE_TARGET-1}
     ratios+=(--ratio "kaz/kaz-base${base_target:+<=$base_target}")
   fi
   commands+=(

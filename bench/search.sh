@@ -8,7 +8,11 @@
 # the same bytes as a fixed string: for the wildcard and the anchored text it
 # does not give kaz's answer, it is the cost of one pass of grep over the list.
 # The utf8 text is searched under a UTF-8 locale, by grep too. With KAZ_BASE,
-# the "before" binary searches each text too (rows base-KIND).
+# the "before" binary searches each text too (rows base-KIND). Rows idx-KIND
+# search a copy of the list with a fresh name index beside it, as kaz -m
+# leaves one (written by index_list.cpp, built against the libraries beside
+# KAZ): a plain text reads the index, not the list; the kaz-KIND rows have no
+# index and scan the list.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -18,12 +22,30 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
     --under) top=$2; shift ;;
-    -*) sed -n '2,13p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,17p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000000)
+
+# The helper that writes a list's name index, from the build of the kaz measured.
+build=$(dirname "$kaz") indexer=
+if [ -f "$build/libkazcore.a" ] && [ -f "$build/libkazplatform.a" ]; then
+  mkdir -p "$bench"
+  indexer=$bench/index_list
+  "${CXX:-g++}" -std=c++20 -O2 -I"$here/.." "$here/index_list.cpp" "$build/libkazcore.a" "$build/libkazplatform.a" \
+    -pthread -o "$indexer"
+else
+  echo "(no libkazcore.a beside $kaz: the rows with a name index are left out)"
+fi
+
+# The bytes a search read from its files (the list, the index): a search that
+# passed its index by reads the whole list.
+bytes_read() {
+  strace -f -qq -e trace=read,pread64 -o "$1.strace" "${@:2}" < /dev/null > /dev/null || true
+  awk '$NF ~ /^[0-9]+$/ { sum += $NF } END { print sum + 0 }' "$1.strace"
+}
 
 # The line a search chose, as the command file holds it (quoted or not).
 chosen_line() {
@@ -44,6 +66,13 @@ for count in "${sizes[@]}"; do
   # search that chose another line would find it missing and recompile the
   # list from this nearly empty tree, spoiling every later round.
   cmp -s "$work/dir.lst" "$root/dir.lst" || cp "$work/dir.lst" "$root/dir.lst"
+  # The same list with its name index, on a drive of its own.
+  indexed=$work/indexed
+  if [ -n "$indexer" ]; then
+    mkdir -p "$indexed"
+    cp "$work/dir.lst" "$indexed/dir.lst" && "$indexer" "$indexed/dir.lst"
+  fi
+  list_size=$(stat -c %s "$root/dir.lst")
   printf 'start\r\n' > "$work/cmd"
   export KAZ_DRIVES="C=$root" HOME="$work"
   commands=("cat=cat '$root/dir.lst' > '$work/cat.out'" "floor=cat '$root/dir.lst'")
@@ -56,7 +85,18 @@ for count in "${sizes[@]}"; do
     if [ "$(chosen_line "$work/cmd")" != "$line" ]; then
       echo "'$text' chose '$(chosen_line "$work/cmd")', not '$line'" >&2; exit 1
     fi
-    printf '%-8s %-40s chooses %s\n' "$kind" "'$text'" "${line:-nothing}"
+    how=
+    if [ -n "$indexer" ]; then
+      [ -z "$line" ] || mkdir -p "$indexed${line//\\//}"
+      env "$locale" KAZ_DRIVES="C=$indexed" "$kaz" "$work/cmd" "$text" < /dev/null > /dev/null || true
+      if [ "$(chosen_line "$work/cmd")" != "$line" ]; then
+        echo "'$text' chose '$(chosen_line "$work/cmd")' with the index, not '$line'" >&2; exit 1
+      fi
+      read_bytes=$(bytes_read "$work/idx" env "$locale" KAZ_DRIVES="C=$indexed" "$kaz" "$work/cmd" "$text")
+      if [ "$read_bytes" -lt "$list_size" ]; then how="with the index: $read_bytes bytes read"; else how="with the index: the list scanned"; fi
+      commands+=("idx-$kind=$locale KAZ_DRIVES=C=$indexed $kaz '$work/cmd' '$text' > '$work/idx-$kind.out'")
+    fi
+    printf '%-9s %-40s chooses %s%s\n' "$kind" "'$text'" "${line:-nothing}" "${how:+ ($how)}"
     commands+=("grep-$kind=$locale grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
                "kaz-$kind=$locale $kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
     if [ -n "${KAZ_BASE:-}" ]; then
@@ -71,11 +111,17 @@ for count in "${sizes[@]}"; do
       *) ratios+=(--ratio "kaz-$kind/grep-$kind") ;;
     esac
     ratios+=(--ratio "kaz-$kind/floor<=1.3")
+    [ -z "$indexer" ] || ratios+=(--ratio "idx-$kind/floor" --ratio "idx-$kind/kaz-$kind")
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
+  [ -z "$indexer" ] || before_indexed=$(stat -c '%i %Y' "$indexed/dir.lst" "$indexed/dir.idx")
   python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
     "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
   if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
     echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1
+  fi
+  if [ -n "$indexer" ] && { [ "$(stat -c '%i %Y' "$indexed/dir.lst" "$indexed/dir.idx")" != "$before_indexed" ] ||
+                            grep -q 'requires updating' "$work"/idx-*.out; }; then
+    echo "the indexed list was recompiled during the runs: the figures are not of this list" >&2; exit 1
   fi
 done
