@@ -1,6 +1,6 @@
 # The installed layout: kaz-shell is the only program on PATH, the program
 # itself lies off it in libexec/kaz, and the function from the installed
-# kaz-shell finds it there; then the README's quick start, as written, in a
+# kaz-shell finds it there; then the README's set-up for bash, as written, in a
 # new bash: kaz-shell and man kaz work, the functions are loaded.
 # Run as: sh install.sh CMAKE BUILD_DIR README
 cmake=$1
@@ -30,7 +30,7 @@ check "--help names the installed manual" yes "$where"
 case $help in *"Documents: $prefix/share/doc/kaz/usage.md"*) where=yes ;; *) where=no ;; esac
 check "--help names the installed documents" yes "$where"
 
-# The quick start's second line, without its exec bash, then a new bash.
+# The README's PATH and start-up line for bash, without its exec bash, then a new bash.
 setup=$(sed -n "s/^    \(echo 'export PATH=.*\) && exec bash\$/\1/p" "$readme")
 check "the README has the line" yes "$([ -n "$setup" ] && echo yes)"
 (cd "$home" && sh -c "$setup") || check "the README's line runs" 0 "$?"
@@ -45,4 +45,20 @@ check "new bash: a jump" "$base/c/Games" "$(in_new_bash 'kaz games; echo "$PWD"'
 if command -v man > /dev/null; then
     check "new bash: man kaz" "$prefix/share/man/man1/kaz.1" "$(in_new_bash 'man -w kaz')"
 fi
+
+# The README's PATH line of every other shell that is installed, run in it:
+# the programs it starts find the installed kaz-shell first.
+path_line() { sed -n "s/^    $1: *//p" "$readme"; }
+with_path_line() {  # SHELL OPTION LINE
+    shell=$(command -v "$1") || return 0
+    check "$1: the README's PATH line" "$prefix/bin/kaz-shell" \
+        "$(cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin "$shell" "$2" -c "$3; sh -c 'command -v kaz-shell'" 2>&1)"
+}
+with_path_line zsh -f "$(path_line 'zsh, dash, sh')"
+with_path_line dash -e "$(path_line 'zsh, dash, sh')"
+with_path_line fish --no-config "$(path_line fish)"
+with_path_line tcsh -f "$(path_line 'tcsh, csh')"
+with_path_line elvish -norc "$(path_line elvish)"
+with_path_line xonsh --no-rc "$(path_line xonsh)"
+with_path_line nu -n "$(sed -n '/^    nushell (in nu, before the save line/{n;s/^ *//p;}' "$readme")"
 [ "$failures" -eq 0 ]
