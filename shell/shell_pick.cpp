@@ -198,7 +198,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
 {
     std::variant<DriveMap, std::string> loaded = load_drive_map();
     if (auto* bad = std::get_if<std::string>(&loaded)) {
-        console.write(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(*bad).c_str()));
+        console.write(invalid_drive_map(*bad).message);
         return std::nullopt;
     }
     Source source;
