@@ -89,15 +89,15 @@ public:
     // Makes the file private and writes its first line.
     [[nodiscard]] bool start(std::string_view first_line);
 
-    // True while path still names this very file (nothing has put another
-    // file under its name while the tool ran).
-    bool still_named_by_path() const;
-
     // Leaves only contents in the file, for the shell that holds it open,
     // and removes it. False when the contents could not be written.
     [[nodiscard]] bool finish(std::string_view contents);
 
 private:
+    // True while path still names this very file (nothing has put another
+    // file under its name while the tool ran): only then is it removed.
+    bool still_named_by_path() const;
+
     int fd_ = -1;
     std::string path_;
     std::size_t started_ = 0;  // the bytes start() wrote

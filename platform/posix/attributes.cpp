@@ -70,7 +70,7 @@ bool replace_file(const std::string& path, const std::string& text, mode_t mode)
     if (fd < 0) return false;
     // A file system without modes (FAT through FUSE) refuses to set one:
     // the mode does not matter there, and the file is written all the same.
-    if (fchmod(fd, mode) != 0) {}
+    static_cast<void>(fchmod(fd, mode));
     bool written_whole = write_all(fd, text);
     if (close(fd) != 0) written_whole = false;
     if (written_whole && rename(temp.c_str(), path.c_str()) != 0) written_whole = false;
