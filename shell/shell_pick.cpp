@@ -50,8 +50,7 @@ private:
 struct Source {
     DriveMap drives;
     SearchTarget target;
-    int drive = 0;
-    std::string list;
+    SearchedList where;  // the list read and its drive
 };
 
 struct Choice {
@@ -71,7 +70,7 @@ JumpWork ended_with(Console& console, const std::string& message, int status = 1
 
 std::string host_path_of(const Source& source, std::string_view line)
 {
-    return source.drives.host_path(source.drive, line);
+    return source.drives.host_path(source.where.drive, line);
 }
 
 // A text as the menu and fzf show it: as a message shows it, and with each
@@ -213,8 +212,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
         console.write(formatted("KAZ: invalid drive specification (%c:)\n", *letter));
         return std::nullopt;
     }
-    source.drive = std::get<SearchedList>(searched).drive;
-    source.list = std::move(std::get<SearchedList>(searched).list);
+    source.where = std::move(std::get<SearchedList>(searched));
     return source;
 }
 
@@ -232,8 +230,7 @@ JumpWork pick_step(Console& console, std::string_view argument)
     std::optional<PickerProcess> fzf;
     CandidateStore store;
     bool more = false;
-    const CandidateScan read = for_each_candidate(source->list, search, [&](std::string_view line) {
-        if (!stays_on_its_drive(line)) return true;  // a jump would refuse it
+    const CandidateScan read = for_each_reachable_candidate(source->where, search, [&](std::string_view line) {
         if (!fzf_program && store.size() == menu_limit) return more = true, false;
         store.add(line);
         if (fzf_program && store.size() == 2) {
@@ -245,7 +242,7 @@ JumpWork pick_step(Console& console, std::string_view argument)
         return !fzf || fzf->feed(fzf_line(*source, store.size() - 1, line));
     });
     if (read == CandidateScan::missing)
-        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(source->list).c_str()));
+        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(source->where.list).c_str()));
     if (store.size() == 0) return ended_with(console, "KAZ: couldn't find '" + controls_escaped(argument) + "'\n");
     if (fzf_program && store.size() >= 2 && !fzf) console.write("KAZ: couldn't start fzf\n");
 
