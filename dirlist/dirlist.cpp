@@ -115,12 +115,12 @@ bool ListWriter::flush()
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}
 
-bool PathBuffer::fits(std::string_view path, std::string_view name)
+bool PathBuffer::fits(std::string_view path, std::string_view name, std::size_t root_units)
 {
     // The path must leave room for what a directory's own walk appends.
-    const std::size_t bytes = path.size() + 1 + name.size() + pattern_length;
-    if constexpr (!path_units_are_utf16) return bytes < kaz_path_size;
-    return bytes < kaz_path_size && path_units(path) + 1 + path_units(name) + pattern_length < kaz_path_units;
+    if (path.size() + 1 + name.size() + pattern_length >= kaz_path_size) return false;
+    const std::size_t units = path_units(path) + 1 + path_units(name);
+    return units + pattern_length < kaz_path_units && root_units + units < kaz_path_units;
 }
 
 bool PathBuffer::push(std::string_view name)

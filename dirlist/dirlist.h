@@ -44,8 +44,11 @@ public:
     std::size_t length() const { return length_; }
     // False, with the path unchanged, when "\name" does not fit.
     [[nodiscard]] bool push(std::string_view name);
-    // Whether "\name" fits after path, by the host's count and the buffer's.
-    static bool fits(std::string_view path, std::string_view name);
+    // Whether "\name" fits after path, by the host's count and the buffer's,
+    // and, below a drive root root_units long, as a host path the host can
+    // take: a line that fits but names a directory that cannot be entered
+    // would be chosen and never reached.
+    static bool fits(std::string_view path, std::string_view name, std::size_t root_units = 0);
     void cut(std::size_t length) { length_ = length; }
 
 private:

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/limits.h"
 #include "platform/threads.h"
 
 namespace {
@@ -82,10 +81,7 @@ Step step_for(std::string_view path, const Subdirectories& names, std::size_t i,
 {
     const std::string_view name = names.name(i);
     if (name[0] == '.') return Step::pass_by;
-    if (!name_fits_list(name) || !PathBuffer::fits(path, name)) return Step::leave_out;
-    // A line fits, but a directory whose host path the host cannot take
-    // could be chosen and never entered.
-    if (root_units + path_units(path) + 1 + path_units(name) >= kaz_path_units) return Step::leave_out;
+    if (!name_fits_list(name) || !PathBuffer::fits(path, name, root_units)) return Step::leave_out;
     return names.is_leaf(i) ? Step::list : Step::list_and_enter;
 }
 
