@@ -138,7 +138,8 @@ public:
             const auto count = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(block_size_), at));
             at -= static_cast<long long>(count);
             if (tail > 0) std::memmove(data + count, data, tail);
-            if (!read_whole(at, data, count) || std::memchr(data, ctrl_z, count)) return false;
+            const std::optional<std::size_t> got = file_.read_fully_at(at, std::span<char>(data, count));
+            if (!got || *got != count || std::memchr(data, ctrl_z, count)) return false;
             std::size_t end = count + tail;  // where the line being split ends
             bool too_long = tail_too_long;
             while (const char* newline = find_last_char(data, end, '\n')) {
@@ -156,18 +157,6 @@ public:
     }
 
 private:
-    bool read_whole(long long offset, char* into, std::size_t count)
-    {
-        while (count > 0) {
-            const std::optional<std::size_t> got = file_.read_at(offset, std::span<char>(into, count));
-            if (!got || *got == 0) return false;
-            into += *got;
-            offset += static_cast<long long>(*got);
-            count -= *got;
-        }
-        return true;
-    }
-
     File& file_;
     long long size_;
     std::size_t block_size_;
@@ -251,7 +240,7 @@ bool ours_or_missing(const std::string& index_path)
     std::optional<File> file = File::open(index_path, File::Access::read);
     if (!file) return false;
     std::array<char, any_version.size()> start{};
-    const std::optional<std::size_t> got = file->read_at(0, start);
+    const std::optional<std::size_t> got = file->read_fully_at(0, start);
     return got && *got == start.size() && std::string_view(start.data(), start.size()) == any_version;
 }
 

@@ -26,6 +26,18 @@ File& File::operator=(File&& other) noexcept
 
 File::~File() { static_cast<void>(close()); }
 
+std::optional<std::size_t> File::read_fully_at(long long offset, std::span<char> into)
+{
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        const std::optional<std::size_t> got = read_at(offset + static_cast<long long>(filled), into.subspan(filled));
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        filled += *got;
+    }
+    return filled;
+}
+
 TempFile::TempFile(TempFile&& other) noexcept
     : handle_(other.handle_), path_(std::move(other.path_)), failed_(other.failed_)
 {

@@ -48,6 +48,8 @@ public:
     // The same from offset. Where read() goes on afterwards is the system's
     // choice: a caller that reads on from its position seeks first.
     [[nodiscard]] std::optional<std::size_t> read_at(long long offset, std::span<char> into);
+    // read_at until into is full: fewer bytes only at the end of the file.
+    [[nodiscard]] std::optional<std::size_t> read_fully_at(long long offset, std::span<char> into);
     // The identity of the file open here, or nullopt.
     std::optional<FileIdentity> identity() const;
     // All of bytes at the current offset, or false.

@@ -20,19 +20,6 @@ constexpr std::size_t block_size = 64 * 1024;
 constexpr std::size_t first_read_size = 8 * 1024;
 constexpr char ctrl_z = 0x1A;
 
-// Reads up to into.size() bytes from offset; fewer only at the file's end.
-std::optional<std::size_t> read_fully(File& file, long long offset, std::span<char> into)
-{
-    std::size_t filled = 0;
-    while (filled < into.size()) {
-        const std::optional<std::size_t> got = file.read_at(offset + static_cast<long long>(filled), into.subspan(filled));
-        if (!got) return std::nullopt;
-        if (*got == 0) break;
-        filled += *got;
-    }
-    return filled;
-}
-
 // The list's line that begins at offset, without its line break, or nullopt
 // when no line begins there or it is longer than any a search may choose.
 std::optional<std::string> list_line_at(File& list, long long offset, long long list_size)
@@ -40,7 +27,7 @@ std::optional<std::string> list_line_at(File& list, long long offset, long long 
     if (offset < 0 || offset >= list_size) return std::nullopt;
     const long long from = offset > 0 ? offset - 1 : 0;  // with the line feed before it
     std::string bytes(static_cast<std::size_t>(std::min<long long>(kaz_path_size + 2, list_size - from)), '\0');
-    const std::optional<std::size_t> got = read_fully(list, from, bytes);
+    const std::optional<std::size_t> got = list.read_fully_at(from, bytes);
     if (!got || *got != bytes.size()) return std::nullopt;
     std::string_view line = bytes;
     if (offset > 0) {
@@ -147,7 +134,7 @@ std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path
 
     CheckedBuffer buffer(block_size);
     const auto first_size = static_cast<std::size_t>(std::min<long long>(first_read_size, index_identity.size));
-    const std::optional<std::size_t> first = read_fully(*index, 0, buffer.span().first(first_size));
+    const std::optional<std::size_t> first = index->read_fully_at(0, buffer.span().first(first_size));
     if (!first) return std::nullopt;
     const std::optional<NameIndexLayout> layout = read_name_index_header(std::string_view(buffer.data(), *first));
     if (!layout || layout->list != list_identity || index_identity.modified <= last_change(list_identity) ||
@@ -170,14 +157,12 @@ std::optional<ScanResult> choose_by_name_index(const std::string& list_host_path
     }
     IndexSearch records(*list, list_identity.size, search);
     for (;;) {
-        long long read_to = at + static_cast<long long>(kept);
-        while (kept < block_size && read_to < end) {
-            const std::size_t want = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(block_size - kept), end - read_to));
-            const std::optional<std::size_t> got = index->read_at(read_to, std::span<char>(data + kept, want));
-            if (!got || *got == 0) return std::nullopt;
-            kept += *got;
-            read_to += static_cast<long long>(*got);
-        }
+        const long long read_to = at + static_cast<long long>(kept);
+        const auto want =
+            static_cast<std::size_t>(std::min<long long>(static_cast<long long>(block_size - kept), end - read_to));
+        const std::optional<std::size_t> got = index->read_fully_at(read_to, std::span<char>(data + kept, want));
+        if (!got || *got != want) return std::nullopt;  // the index ends before its section does
+        kept += want;
         if (kept == 0) break;
         const char* last_newline = find_last_char(data, kept, '\n');
         if (!last_newline) return std::nullopt;  // a record cut short
