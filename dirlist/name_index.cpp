@@ -14,6 +14,7 @@
 #include "platform/fatal.h"
 #include "platform/limits.h"
 #include "platform/byte_search.h"
+#include "search/list_scan.h"
 
 namespace {
 
@@ -162,12 +163,6 @@ private:
     std::size_t block_size_;
     CheckedBuffer buffer_;
 };
-
-// A line that a search may choose, as the scan decides it before matching.
-bool may_be_chosen(std::string_view line)
-{
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' && line.find('\0') == std::string_view::npos;
-}
 
 // The records of one list, written to file as they are made.
 class IndexWriter {

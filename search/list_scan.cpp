@@ -122,11 +122,6 @@ std::string_view line_around(std::string_view run, std::size_t at)
     return run.substr(begin, end - begin);
 }
 
-// A list line that the compiler could have written: a drive path.
-bool names_a_directory(std::string_view line)
-{
-    return !line.empty() && line[0] == '\\' && line.find('\0') == std::string_view::npos;
-}
 
 // Decides the lines of the runs: candidates come from the probe, the matcher
 // decides them. Runs are walked forward for a first line and for every
@@ -193,8 +188,10 @@ private:
     bool accepts(std::string_view line)
     {
         line = without_cr(line);
+        // The matcher is never handed a line no search may choose by its
+        // length; the rest of that rule is looked at only where it matches.
         if (line.empty() || line.size() >= kaz_path_size) return false;
-        return line_matches(line, search_, scratch_) && names_a_directory(line);
+        return line_matches(line, search_, scratch_) && may_be_chosen(line);
     }
 
     std::size_t candidate_after(std::string_view run, std::size_t from) const
@@ -217,6 +214,12 @@ private:
 };
 
 }  // namespace
+
+bool may_be_chosen(std::string_view line)
+{
+    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' &&
+           line.find('\0') == std::string_view::npos;
+}
 
 std::size_t scan_block_minimum() { return kaz_path_size + 1; }
 

@@ -31,6 +31,11 @@ struct ScanResult {
     std::string line;  // chosen: the directory path, in the list's form
 };
 
+// Whether a list line may be chosen by any search at all, before it is
+// matched: a drive path the compiler could have written (it begins with a
+// backslash and holds no NUL), shorter than any path.
+bool may_be_chosen(std::string_view line);
+
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
 // list; empty lines, lines longer than any path, and lines that cannot name
 // a directory (not starting with a backslash, or holding a NUL) are never

@@ -49,8 +49,7 @@ bool holds(std::string_view line, std::string_view recorded, bool top_level, con
            std::string& scratch)
 {
     const bool stands_for = top_level ? line == recorded : line.ends_with(recorded);
-    return stands_for && !line.empty() && line.size() < kaz_path_size && line[0] == '\\' &&
-           line.find('\0') == std::string_view::npos && line.find(ctrl_z) == std::string_view::npos &&
+    return stands_for && may_be_chosen(line) && line.find(ctrl_z) == std::string_view::npos &&
            line_matches(line, search, scratch);
 }
 
