@@ -28,7 +28,6 @@ static_assert(name_index_header_size == first_line.size() + header_fields * (fie
 
 constexpr unsigned char digit_base = 0x10;  // the digit d of an offset is the byte 0x10 + d
 constexpr std::size_t most_digits = 15;  // 60 bits: every offset a list can have
-constexpr char ctrl_z = 0x1A;
 
 // The longest line handed out whole: a longer one is never chosen.
 constexpr std::size_t longest_line = kaz_path_size + 1;
@@ -140,7 +139,7 @@ public:
             at -= static_cast<long long>(count);
             if (tail > 0) std::memmove(data + count, data, tail);
             const std::optional<std::size_t> got = file_.read_fully_at(at, std::span<char>(data, count));
-            if (!got || *got != count || std::memchr(data, ctrl_z, count)) return false;
+            if (!got || *got != count || std::memchr(data, list_end_mark, count)) return false;
             std::size_t end = count + tail;  // where the line being split ends
             bool too_long = tail_too_long;
             while (const char* newline = find_last_char(data, end, '\n')) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char ctrl_z = 0x1A;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // Reads a list in blocks and hands out runs of whole lines where they lie
@@ -68,7 +67,7 @@ private:
             file_.read(std::span<char>(block_.data() + kept_, block_.size() - kept_));
         std::size_t filled = kept_ + (got ? *got : 0);
         if (!got || *got == 0) ended_ = true;
-        if (const void* z = std::memchr(block_.data() + kept_, ctrl_z, filled - kept_)) {
+        if (const void* z = std::memchr(block_.data() + kept_, list_end_mark, filled - kept_)) {
             filled = static_cast<std::size_t>(static_cast<const char*>(z) - block_.data());
             ended_ = true;
         }

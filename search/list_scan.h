@@ -31,6 +31,10 @@ struct ScanResult {
     std::string line;  // chosen: the directory path, in the list's form
 };
 
+// A Ctrl-Z ends a list where it stands, as it ends a text file on the
+// systems the list format comes from.
+inline constexpr char list_end_mark = 0x1A;
+
 // Whether a list line may be chosen by any search at all, before it is
 // matched: a drive path the compiler could have written (it begins with a
 // backslash and holds no NUL), shorter than any path.

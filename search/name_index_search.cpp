@@ -18,7 +18,6 @@ namespace {
 // first few records, those of the latest lines: the first read is short.
 constexpr std::size_t block_size = 64 * 1024;
 constexpr std::size_t first_read_size = 8 * 1024;
-constexpr char ctrl_z = 0x1A;
 
 // The list's line that begins at offset, without its line break, or nullopt
 // when no line begins there or it is longer than any a search may choose.
@@ -49,7 +48,7 @@ bool holds(std::string_view line, std::string_view recorded, bool top_level, con
            std::string& scratch)
 {
     const bool stands_for = top_level ? line == recorded : line.ends_with(recorded);
-    return stands_for && may_be_chosen(line) && line.find(ctrl_z) == std::string_view::npos &&
+    return stands_for && may_be_chosen(line) && line.find(list_end_mark) == std::string_view::npos &&
            line_matches(line, search, scratch);
 }
 
