@@ -89,8 +89,8 @@ std::variant<std::string, Outcome> directory_change(const DriveMap& drives, int 
     };
     const std::string line = command_file_is_a_batch_file ? cmd_directory_line(path, is_unique) : directory_line(path);
     if (std::optional<std::string> bytes = command_file_bytes(line)) return std::move(*bytes);
-    return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n", controls_escaped(path).c_str(),
-                                    command_file_code_page().c_str()));
+    return Outcome::ended(formatted("KAZ: couldn't enter %s: code page %s cannot carry its name\n",
+                                    controls_escaped(path).c_str(), command_file_code_page().c_str()));
 }
 
 std::optional<Outcome> CommandFileLines::make(std::span<const Move> moves)

@@ -28,8 +28,8 @@ void tell_not_hidden(Session& session, const Compile& compile, AttributeChange h
     if (session.told_list_not_hidden || (!unreadable && hiding != AttributeChange::hidden_list_unwritable)) return;
     session.told_list_not_hidden = true;
     const std::string folder = compile.list.substr(0, compile.list.find_last_of("/\\") + 1);
-    session.console.write(formatted("KAZ: couldn't hide directory list '%s': '%s.hidden' %s\n", controls_escaped(compile.list).c_str(),
-                                    controls_escaped(folder).c_str(),
+    session.console.write(formatted("KAZ: couldn't hide directory list '%s': '%s.hidden' %s\n",
+                                    controls_escaped(compile.list).c_str(), controls_escaped(folder).c_str(),
                                     unreadable ? "is not a file that can be read" : "could not be written"));
 }
 
@@ -70,7 +70,8 @@ bool write_list(Session& session, const Compile& compile)
     if (written) static_cast<void>(index_list(compile.list));
     if (!written) {
         session.failed = true;
-        session.console.write(formatted("KAZ: couldn't write directory list '%s'\n", controls_escaped(compile.list).c_str()));
+        session.console.write(
+            formatted("KAZ: couldn't write directory list '%s'\n", controls_escaped(compile.list).c_str()));
     }
     report_left_out(session, left_out);
     if (written) tell_not_hidden(session, compile, hiding);

@@ -27,7 +27,7 @@ constexpr std::size_t field_digits = 20;
 static_assert(name_index_header_size == first_line.size() + header_fields * (field_digits + 1));
 
 constexpr unsigned char digit_base = 0x10;  // the digit d of an offset is the byte 0x10 + d
-constexpr std::size_t most_digits = 15;  // 60 bits: every offset a list can have
+constexpr std::size_t most_digits = 15;     // 60 bits: every offset a list can have
 
 // The longest line handed out whole: a longer one is never chosen.
 constexpr std::size_t longest_line = kaz_path_size + 1;

@@ -75,7 +75,8 @@ int status_of(const Outcome& last) { return last.kind == Outcome::Kind::moved ? 
 
 Outcome invalid_drive_map(std::string_view entry)
 {
-    return Outcome::ended(formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(entry).c_str()));
+    return Outcome::ended(
+        formatted("KAZ: invalid drive map entry '%s' in KAZ_DRIVES\n", controls_escaped(entry).c_str()));
 }
 
 RunResult run_arguments(Session& session, std::span<char* const> user_arguments)

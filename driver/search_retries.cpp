@@ -22,7 +22,8 @@ SearchStep search_and_jump(Session& session, const SearchTarget& target)
     ListChoice choice = search_list(session.drives, target);
     if (choice.kind == ListChoice::Kind::chosen) return jump_to_chosen(session, target, std::move(choice.line));
     SearchStep step;
-    step.kind = choice.kind == ListChoice::Kind::missing_list ? SearchStep::Kind::missing_list : SearchStep::Kind::nothing;
+    step.kind =
+        choice.kind == ListChoice::Kind::missing_list ? SearchStep::Kind::missing_list : SearchStep::Kind::nothing;
     return step;
 }
 
@@ -36,8 +37,8 @@ SearchStep search_compiling_a_missing_list(Session& session, const SearchTarget&
     step = search_and_jump(session, target);
     if (step.kind != SearchStep::Kind::missing_list) return step;
     const std::optional<std::string> list = list_host_path(session.drives, target);
-    return ended(Outcome::ended(
-        formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(list ? *list : list_name(target)).c_str())));
+    return ended(Outcome::ended(formatted("KAZ: couldn't read directory list '%s'\n",
+                                          controls_escaped(list ? *list : list_name(target)).c_str())));
 }
 
 // A chosen directory that cannot be entered means the list is out of date:

@@ -121,7 +121,6 @@ std::string_view line_around(std::string_view run, std::size_t at)
     return run.substr(begin, end - begin);
 }
 
-
 // Decides the lines of the runs: candidates come from the probe, the matcher
 // decides them. Runs are walked forward for a first line and for every
 // line, backward for a last line, so that a plain search looks at little
@@ -216,8 +215,7 @@ private:
 
 bool may_be_chosen(std::string_view line)
 {
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' &&
-           line.find('\0') == std::string_view::npos;
+    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' && line.find('\0') == std::string_view::npos;
 }
 
 std::size_t scan_block_minimum() { return kaz_path_size + 1; }

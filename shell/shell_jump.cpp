@@ -131,8 +131,8 @@ int within_jump_file(const char* command_file, const JumpStep& step)
     CommandFileRefusal refusal;
     JumpFile file(*path, &refusal);
     if (!file.accepted()) {
-        std::fprintf(stderr, "kaz-shell: refusing command file '%s': %s; it is left as it was\n", controls_escaped(*path).c_str(),
-                     refusal_text(refusal));
+        std::fprintf(stderr, "kaz-shell: refusing command file '%s': %s; it is left as it was\n",
+                     controls_escaped(*path).c_str(), refusal_text(refusal));
         return 1;
     }
     if (!file.start(first_line)) {

@@ -81,7 +81,8 @@ public:
     ~Lines() { flush(); }
     void add(std::string_view text)
     {
-        if (to_terminal_) buffer_ += controls_escaped(text);
+        if (to_terminal_)
+            buffer_ += controls_escaped(text);
         else buffer_ += text;
     }
     // The host path of a list line below a root ("\A\B" under "/r" is
@@ -193,7 +194,8 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
 
 void missing_list_message(const std::string& list)
 {
-    std::fprintf(stderr, "kaz-shell: couldn't read directory list '%s' (kaz -m compiles it)\n", controls_escaped(list).c_str());
+    std::fprintf(stderr, "kaz-shell: couldn't read directory list '%s' (kaz -m compiles it)\n",
+                 controls_escaped(list).c_str());
 }
 
 // Each word, a tab and the host path it stands for (the shells that show a

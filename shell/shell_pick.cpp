@@ -186,7 +186,8 @@ JumpWork jump_to(Source& source, std::string_view chosen, Console& console)
     TerminalKeys keys;
     Session session{console, keys, source.drives, shell};
     SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
-    if (step.kind == SearchStep::Kind::stale) return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
+    if (step.kind == SearchStep::Kind::stale)
+        return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
     if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
     JumpWork work;
     work.destination = shell.destination();
@@ -242,7 +243,8 @@ JumpWork pick_step(Console& console, std::string_view argument)
         return !fzf || fzf->feed(fzf_line(*source, store.size() - 1, line));
     });
     if (read == CandidateScan::missing)
-        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n", controls_escaped(source->where.list).c_str()));
+        return ended_with(console, formatted("KAZ: couldn't read directory list '%s'\n",
+                                             controls_escaped(source->where.list).c_str()));
     if (store.size() == 0) return ended_with(console, "KAZ: couldn't find '" + controls_escaped(argument) + "'\n");
     if (fzf_program && store.size() >= 2 && !fzf) console.write("KAZ: couldn't start fzf\n");
 

@@ -55,7 +55,8 @@ void apply_line(std::string_view line, ShellPlace& place)
         // A place reports a move it cannot make and goes on: it never ends the run.
         static_cast<void>(place.make(*move));
     } else if (!line.empty()) {
-        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n", controls_escaped(line).c_str());
+        std::fprintf(stderr, "kaz-shell: '%s' is not a command kaz-shell runs; skipped\n",
+                     controls_escaped(line).c_str());
         place.note_failure();
     }
 }
