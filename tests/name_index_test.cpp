@@ -61,11 +61,11 @@ struct ListMaker {
     Random random;
     std::vector<std::string> pool;
 
-    explicit ListMaker(unsigned seed) : random{seed}
+    explicit ListMaker(unsigned seed, int names = 150) : random{seed}
     {
         const std::vector<std::string> pieces = {"a", "b", "A", "B", "\xC3\xBA", "\xC3\x9A", "\xC3\x9F",
                                                  "\xE1\xBA\x9E", "x", "\xC3", "k", "\xE2\x84\xAA"};
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < names; ++i) {
             std::string name;
             for (unsigned n = 1 + random.next(5); n > 0; --n) name += pieces[random.next(unsigned(pieces.size()))];
             pool.push_back(name);
@@ -151,6 +151,137 @@ TEST_F(NameIndex, gives_the_scan_s_choice_over_more_names_than_a_compile_keeps_i
         expect_scan_s_choice(list, typed, NameEncoding::single_byte);
 }
 
+// Bytes of the index changed anywhere, a few at a time, into bytes an index
+// holds (offset digits, name characters, line feeds) or any byte: a search
+// that reads them passes the index by, so every choice is the scan's, while
+// damage where a search does not read leaves its answer standing.
+TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
+{
+    Random random{4711};
+    int answered = 0, passed_by = 0;
+    for (const int names : {150, 2000}) {
+        ListMaker lists(names, names);
+        for (int round = 0; round < 4; ++round) {
+            write_file(list, lists.list());
+            ASSERT_TRUE(index_list(list)) << "round " << round;
+            const std::string intact = read_file(index);
+            std::vector<std::string> texts = {"", "/", "zzz"};
+            for (int t = 0; t < 20; ++t) texts.push_back(lists.text());
+            std::vector<ScanResult> expected;
+            for (const std::string& typed : texts) expected.push_back(scanned(list, prepare_search(typed, NameEncoding::utf8)));
+            for (int damage = 0; damage < 40; ++damage) {
+                std::string bytes = intact;
+                for (unsigned n = 1 + random.next(3); n > 0; --n) {
+                    const std::size_t at = random.next(static_cast<unsigned>(bytes.size()));
+                    char value;
+                    switch (random.next(4)) {
+                    case 0: value = static_cast<char>(0x10 + random.next(16)); break;
+                    case 1: value = lists.name()[0]; break;
+                    case 2: value = '\n'; break;
+                    default: value = static_cast<char>(random.next(256)); break;
+                    }
+                    if (value == bytes[at]) value = static_cast<char>(value ^ 1);
+                    bytes[at] = value;
+                }
+                write_file(index, bytes);
+                for (std::size_t t = 0; t < texts.size(); ++t) {
+                    const std::optional<ScanResult> indexed =
+                        choose_by_name_index(list, prepare_search(texts[t], NameEncoding::utf8));
+                    if (!indexed) {
+                        ++passed_by;
+                        continue;
+                    }
+                    ++answered;
+                    EXPECT_EQ(indexed->line, expected[t].line) << "'" << texts[t] << "', damage " << damage;
+                    EXPECT_EQ(indexed->kind, expected[t].kind) << "'" << texts[t] << "', damage " << damage;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 1000);
+    EXPECT_GT(passed_by, 1000);
+}
+
+// The bytes of one offset rewritten to those of an earlier line with the
+// same last name: the record still reads as one, and its line holds what
+// the record says.
+TEST_F(NameIndex, a_record_pointed_at_an_earlier_line_of_its_name_is_caught)
+{
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += "\\Project\\docs\r\n";  // the offsets below have three digits
+    std::vector<long long> src;
+    for (int i = 0; i < 6; ++i) {
+        src.push_back(static_cast<long long>(bytes.size()));
+        bytes += "\\Project" + std::to_string(i) + "\\src\r\n";
+    }
+    write_file(list, bytes);
+    ASSERT_TRUE(index_list(list));
+    const auto digits = [](long long offset) {
+        std::string out;
+        for (; offset > 0; offset >>= 4) out.insert(out.begin(), static_cast<char>(0x10 + (offset & 0xF)));
+        return out;
+    };
+    std::string damaged = read_file(index);
+    const std::size_t at = damaged.find(digits(src.back()) + "\\src\n");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(digits(src.front()).size(), digits(src.back()).size());
+    damaged.replace(at, digits(src.front()).size(), digits(src.front()));
+    write_file(index, damaged);
+    EXPECT_FALSE(choose_by_name_index(list, prepare_search("src")));
+    EXPECT_EQ(scan_list(list, prepare_search("src")).line, "\\Project5\\src");
+}
+
+// More distinct last names than a compile keeps in mind at once, each a few
+// bytes, so that it is their count, not their bytes, that fills the set.
+TEST_F(NameIndex, gives_the_scan_s_choice_over_more_short_names_than_a_compile_counts)
+{
+    const auto name = [](std::size_t i) {  // 140,000 distinct names of four letters or digits
+        const std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::string out;
+        for (std::size_t n = i * 7919 % (36 * 36 * 36 * 36), k = 0; k < 4; ++k, n /= 36) out += letters[n % 36];
+        return out;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < 140000; ++i) bytes += "\\home\\projects\\sources\\" + name(i) + "\r\n";
+    write_file(list, bytes);
+    ASSERT_TRUE(index_list(list));
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{65534}, std::size_t{65535}, std::size_t{70000},
+                                std::size_t{131071}, std::size_t{131072}, std::size_t{139999}})
+        expect_scan_s_choice(list, name(i), NameEncoding::single_byte);
+    for (const char* typed : {"zzz", "9", "ab", "/home"}) expect_scan_s_choice(list, typed, NameEncoding::single_byte);
+}
+
+// A top level too large to be kept apart: an anchored text then scans.
+TEST_F(NameIndex, an_anchored_text_over_a_top_level_too_large_to_keep_gives_the_scan_s_choice)
+{
+    std::string bytes;
+    char top[32];
+    for (int i = 0; i < 70000; ++i) {
+        std::snprintf(top, sizeof top, "\\top_level_directory_%05d", i);
+        bytes.append(top).append("\r\n");
+        for (const char* sub : {"\\src", "\\docs", "\\build"}) bytes.append(top).append(sub).append("\r\n");
+    }
+    write_file(list, bytes);
+    ASSERT_TRUE(index_list(list));
+    for (const char* typed : {"/top_level_directory_00005", "/top_level_directory_69999", "/top_level", "/src"}) {
+        const PreparedSearch search = prepare_search(typed);
+        const ScanResult scan = scanned(list, search);
+        if (const std::optional<ScanResult> indexed = choose_by_name_index(list, search)) {
+            EXPECT_EQ(indexed->line, scan.line) << typed;
+            EXPECT_EQ(indexed->kind, scan.kind) << typed;
+        }
+        EXPECT_EQ(scan_list(list, search).line, scan.line) << typed;
+    }
+    EXPECT_EQ(scanned(list, prepare_search("/top_level_directory_00005")).line, "\\top_level_directory_00005");
+    // Its header damaged to say that it kept the top level apart after all.
+    std::string damaged = read_file(index);
+    const std::size_t has_top = std::string_view("kaz name index 2\n").size() + 7 * 21 - 2;
+    ASSERT_EQ(damaged.substr(has_top - 19, 21), "00000000000000000000 ");
+    damaged[has_top] = '1';
+    write_file(index, damaged);
+    EXPECT_FALSE(choose_by_name_index(list, prepare_search("/top_level_directory_00005")));
+}
+
 // Each case changes the list (or the index) after the index was made; the
 // index is then passed by and the scan's choice stands. Where the change
 // gives the list another choice, an index that was used would be caught.
@@ -189,9 +320,9 @@ TEST_F(NameIndex, is_passed_by_once_the_list_or_the_index_has_changed)
              ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), nullptr, 0), 0);
          }},
         {"the index cut short", [&] { ASSERT_EQ(truncate(index.c_str(), 300), 0); }},
-        {"an index of another version", [&] {
+        {"an index of the earlier version, whose records lay latest first", [&] {
              std::string other = read_file(index);
-             other[15] = '2';
+             other[15] = '1';
              const int fd = open(index.c_str(), O_WRONLY);
              ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
              close(fd);
