@@ -39,19 +39,39 @@ void report_left_out(Session& session, int left_out)
     if (left_out > 1) session.console.write(formatted("KAZ: %d directories left out\n", left_out));
 }
 
+// Puts the name index beside the list just published, which was wrote
+// before it was published: its own file, the same size (a compile that
+// published another list since has another file there).
+void publish_index(NameIndexWriter& index, const Compile& compile, const std::optional<FileIdentity>& wrote)
+{
+    FileIdentity now;
+    const std::optional<File> list = File::open(compile.list, File::Access::read, &now);
+    if (list && wrote && now.number == wrote->number && now.size == wrote->size) {
+        static_cast<void>(index.publish(now));
+        return;
+    }
+    index.withdraw();
+}
+
 // The walk goes to a private file beside the list, which replaces the list
 // only when it is complete; an interrupted or failed compile leaves the old
-// list as it was. True when the list was written.
+// list as it was, and its index with it. True when the list was written.
 bool write_list(Session& session, const Compile& compile)
 {
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
     int left_out = 0;
     bool written = false;
     AttributeChange hiding = AttributeChange::done;
+    // The list's name index is made from the lines as they are written;
+    // without one a search reads the whole list, as it would anyway.
+    std::optional<NameIndexWriter> index;
+    std::optional<FileIdentity> wrote;
     if (temp) {
-        ListWriter writer(*temp);
+        index.emplace(compile.list);
+        ListWriter writer(*temp, &*index);
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
         written = writer.flush();
+        if (written) wrote = temp->identity();
         SignalHold hold;
         if (written) {
             const int before = get_file_attributes(compile.list);
@@ -65,9 +85,7 @@ bool write_list(Session& session, const Compile& compile)
             if (written || was_hidden) hiding = set_file_attributes(compile.list, file_hidden);
         }
     }
-    // The list's name index is made from the list as it now stands; without
-    // one a search reads the whole list, as it would anyway.
-    if (written) static_cast<void>(index_list(compile.list));
+    if (written) publish_index(*index, compile, wrote);
     if (!written) {
         session.failed = true;
         session.console.write(
@@ -95,12 +113,13 @@ void compile_once(Session& session, const Compile& compile, const std::string& h
 
 }  // namespace
 
-ListWriter::ListWriter(TempFile& file) : file_(file), buffer_(list_buffer_size) {}
+ListWriter::ListWriter(TempFile& file, NameIndexWriter* index) : file_(file), index_(index), buffer_(list_buffer_size) {}
 
 void ListWriter::write_line(std::string_view path)
 {
     // A failed write stays failed in the file: the last flush reports it.
     if (length_ + path.size() + 2 > buffer_.size()) static_cast<void>(flush());
+    if (index_) index_->take(written_ + static_cast<long long>(length_), path);
     std::memcpy(buffer_.data() + length_, path.data(), path.size());
     length_ += path.size();
     buffer_.data()[length_++] = '\r';
@@ -110,6 +129,7 @@ void ListWriter::write_line(std::string_view path)
 bool ListWriter::flush()
 {
     const bool written = file_.write(std::string_view(buffer_.data(), length_));
+    written_ += static_cast<long long>(length_);
     length_ = 0;
     return written;
 }

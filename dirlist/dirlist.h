@@ -11,6 +11,7 @@
 
 class DirectoryReader;
 class DriveMap;
+class NameIndexWriter;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
 // given letter, either case, printing what it does. Sets compiled_flag. The
@@ -20,19 +21,22 @@ class DriveMap;
 // written).
 Outcome compile_list(Session& session, char drive);
 
-// Lines written to a new list through one large buffer. A failed write is
-// remembered, so that a list with a hole never replaces the old one.
+// Lines written to a new list through one large buffer, and handed to the
+// list's name index as they are written, when there is one. A failed write
+// is remembered, so that a list with a hole never replaces the old one.
 class ListWriter {
 public:
-    explicit ListWriter(TempFile& file);
+    explicit ListWriter(TempFile& file, NameIndexWriter* index = nullptr);
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
     [[nodiscard]] bool flush();
 
 private:
     TempFile& file_;
+    NameIndexWriter* index_;
     CheckedBuffer buffer_;
     std::size_t length_ = 0;
+    long long written_ = 0;  // bytes before the buffer's
 };
 
 // The path every level of the walk shares: a drive path without a trailing

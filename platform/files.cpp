@@ -70,6 +70,12 @@ bool TempFile::write_at(long long offset, std::string_view bytes)
     return !failed_;
 }
 
+std::optional<FileIdentity> TempFile::identity() const
+{
+    if (handle_ == no_handle) return std::nullopt;
+    return identity_of_handle(handle_);
+}
+
 bool TempFile::publish(const std::string& host_path)
 {
     bool written_whole = !failed_ && handle_ != no_handle;

@@ -94,6 +94,9 @@ public:
     // The same at offset, over what was written there (a header completed
     // last); later writes go on where this one ended.
     [[nodiscard]] bool write_at(long long offset, std::string_view bytes);
+    // The identity of the file as written so far (its change time may move
+    // when it is published), or nullopt.
+    std::optional<FileIdentity> identity() const;
     // Only when every write succeeded: renames the file over host_path in one
     // step (an atomic rename: rename on POSIX, MoveFileEx replacing the file
     // on Windows), so a reader sees the old file or the new one, never half

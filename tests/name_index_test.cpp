@@ -408,6 +408,15 @@ TEST(NameIndexOfACompile, is_written_hidden_beside_the_list_in_one_step_and_answ
     const std::optional<ScanResult> docs = choose_by_name_index(f.c + "/dir.lst", prepare_search("docs"));
     ASSERT_TRUE(docs);
     EXPECT_EQ(docs->line, scanned(f.c + "/dir.lst", prepare_search("docs")).line);
+    // Made from the lines as the walk wrote them, it is the index of the
+    // list that stands, as one made by reading the list: the same records
+    // and chunks, under a header of another list's identity.
+    TempDir other;
+    write_file(other.path + "/dir.lst", read_file(f.c + "/dir.lst"));
+    ASSERT_TRUE(index_list(other.path + "/dir.lst"));
+    const std::string walked = read_file(f.c + "/dir.idx"), read_back = read_file(other.path + "/dir.idx");
+    EXPECT_GT(walked.size(), name_index_header_size + 500);
+    EXPECT_EQ(walked.substr(name_index_header_size), read_back.substr(name_index_header_size));
     // A compile again replaces it, and .hidden stays as it was.
     r = run_kaz(f, {"-m"});
     EXPECT_TRUE(choose_by_name_index(f.c + "/dir.lst", prepare_search("docs")));

@@ -109,10 +109,12 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
 
 // The handle's information has no change time: only the write time, which
 // every write of the file moves.
-std::optional<FileIdentity> File::identity() const
+std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
+
+std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
+    if (!GetFileInformationByHandle(as_handle(handle), &info)) return std::nullopt;
     auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     FileIdentity identity;
     identity.size = static_cast<long long>(joined(info.nFileSizeHigh, info.nFileSizeLow));
@@ -179,7 +181,8 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
             // delete the file while this handle still writes it: Windows then
             // removes it when the process's handles close, at its end.
             // Without it the deletion fails and the file stays.
-            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+            // Its attributes are read for its identity.
+            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
