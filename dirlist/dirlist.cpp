@@ -7,6 +7,7 @@
 #include "platform/attributes.h"
 #include "platform/limits.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ bool write_list(Session& session, const Compile& compile)
         ListWriter writer(*temp, &*index);
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
         written = writer.flush();
+        // The index writes out what it holds while the list is put in place.
+        writer.end_index();
         if (written) wrote = temp->identity();
         SignalHold hold;
         if (written) {
@@ -84,6 +87,7 @@ bool write_list(Session& session, const Compile& compile)
             // as it was when it could not be replaced.
             if (written || was_hidden) hiding = set_file_attributes(compile.list, file_hidden);
         }
+        writer.finish_index();
     }
     if (written) publish_index(*index, compile, wrote);
     if (!written) {
@@ -113,25 +117,125 @@ void compile_once(Session& session, const Compile& compile, const std::string& h
 
 }  // namespace
 
-ListWriter::ListWriter(TempFile& file, NameIndexWriter* index) : file_(file), index_(index), buffer_(list_buffer_size) {}
+// The lines the writer has written, handed to the name index one buffer at
+// a time, on a thread of its own: the walk goes on filling the other buffer
+// meanwhile, and waits only when the index has not taken the one before.
+class IndexFeed {
+public:
+    explicit IndexFeed(NameIndexWriter& index) : index_(index)
+    {
+        thread_ = Thread::start([this] { run(); });
+    }
+
+    ~IndexFeed() { finish(); }
+
+    // Lines of the list, each ended by CR LF, from offset on. They stay
+    // untouched until the next hand or finish returns.
+    void hand(std::string_view lines, long long offset)
+    {
+        if (!thread_) return take(lines, offset);
+        MutexLock lock(mutex_);
+        while (handed_) changed_.wait(mutex_);
+        lines_ = lines;
+        offset_ = offset;
+        handed_ = true;
+        changed_.wake_all();
+    }
+
+    // No more lines come: the index writes out what it holds.
+    void end()
+    {
+        if (!thread_) return index_.end_of_lines();
+        MutexLock lock(mutex_);
+        ended_ = true;
+        changed_.wake_all();
+    }
+
+    // Waits until the index has done so.
+    void finish()
+    {
+        end();
+        thread_.reset();
+    }
+
+private:
+    void run()
+    {
+        MutexLock lock(mutex_);
+        for (;;) {
+            while (!handed_ && !ended_) changed_.wait(mutex_);
+            if (!handed_) break;
+            {
+                MutexUnlock unlocked(mutex_);
+                take(lines_, offset_);
+            }
+            handed_ = false;
+            changed_.wake_all();
+        }
+        MutexUnlock unlocked(mutex_);
+        index_.end_of_lines();
+    }
+
+    void take(std::string_view lines, long long offset)
+    {
+        for (std::size_t from = 0; from < lines.size();) {
+            const std::size_t end = lines.find('\n', from);
+            index_.take(offset + static_cast<long long>(from), lines.substr(from, end - 1 - from));
+            from = end + 1;
+        }
+    }
+
+    NameIndexWriter& index_;
+    Mutex mutex_;
+    Condition changed_;
+    bool handed_ = false;  // lines_ waits for the thread, or is being taken
+    bool ended_ = false;
+    std::string_view lines_;
+    long long offset_ = 0;
+    std::unique_ptr<Thread> thread_;  // last: it stops before the rest goes
+};
+
+ListWriter::ListWriter(TempFile& file, NameIndexWriter* index)
+    : file_(file),
+      feed_(index ? std::make_unique<IndexFeed>(*index) : nullptr),
+      buffers_{CheckedBuffer(list_buffer_size), CheckedBuffer(index ? list_buffer_size : 0)}
+{
+}
+
+ListWriter::~ListWriter() = default;
 
 void ListWriter::write_line(std::string_view path)
 {
     // A failed write stays failed in the file: the last flush reports it.
-    if (length_ + path.size() + 2 > buffer_.size()) static_cast<void>(flush());
-    if (index_) index_->take(written_ + static_cast<long long>(length_), path);
-    std::memcpy(buffer_.data() + length_, path.data(), path.size());
+    if (length_ + path.size() + 2 > list_buffer_size) static_cast<void>(flush());
+    char* const buffer = buffers_[current_].data();
+    std::memcpy(buffer + length_, path.data(), path.size());
     length_ += path.size();
-    buffer_.data()[length_++] = '\r';
-    buffer_.data()[length_++] = '\n';
+    buffer[length_++] = '\r';
+    buffer[length_++] = '\n';
 }
 
 bool ListWriter::flush()
 {
-    const bool written = file_.write(std::string_view(buffer_.data(), length_));
+    const std::string_view lines(buffers_[current_].data(), length_);
+    const bool written = file_.write(lines);
+    if (feed_ && length_ > 0) {
+        feed_->hand(lines, written_);
+        current_ = 1 - current_;
+    }
     written_ += static_cast<long long>(length_);
     length_ = 0;
     return written;
+}
+
+void ListWriter::end_index()
+{
+    if (feed_) feed_->end();
+}
+
+void ListWriter::finish_index()
+{
+    if (feed_) feed_->finish();
 }
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}

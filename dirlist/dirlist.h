@@ -3,6 +3,7 @@
 // ended by CR LF, depth first, and the compiler that writes it.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/fatal.h"
@@ -11,6 +12,7 @@
 
 class DirectoryReader;
 class DriveMap;
+class IndexFeed;
 class NameIndexWriter;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
@@ -21,20 +23,31 @@ class NameIndexWriter;
 // written).
 Outcome compile_list(Session& session, char drive);
 
-// Lines written to a new list through one large buffer, and handed to the
-// list's name index as they are written, when there is one. A failed write
-// is remembered, so that a list with a hole never replaces the old one.
+// Lines written to a new list through one large buffer. With a name index,
+// each buffer written is handed to a thread that takes its lines into the
+// index while the walk goes on (on this thread where none can be started).
+// A failed write is remembered, so that a list with a hole never replaces
+// the old one.
 class ListWriter {
 public:
     explicit ListWriter(TempFile& file, NameIndexWriter* index = nullptr);
+    ~ListWriter();
+    ListWriter(const ListWriter&) = delete;
+    ListWriter& operator=(const ListWriter&) = delete;
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
     [[nodiscard]] bool flush();
+    // After the last flush: the index has every line, and has written out
+    // what it held (NameIndexWriter::end_of_lines), on its thread while
+    // the caller goes on; finish_index waits for that.
+    void end_index();
+    void finish_index();
 
 private:
     TempFile& file_;
-    NameIndexWriter* index_;
-    CheckedBuffer buffer_;
+    std::unique_ptr<IndexFeed> feed_;
+    CheckedBuffer buffers_[2];
+    int current_ = 0;        // the buffer being filled
     std::size_t length_ = 0;
     long long written_ = 0;  // bytes before the buffer's
 };

@@ -145,7 +145,9 @@ private:
 // later line, which a search reading from the end reaches first.
 class RecentNames {
 public:
-    RecentNames() : slots_(slot_count, 0), entries_(most_names + 1) { names_.reserve(name_bytes); }
+    // The entries are used in turn from the first: memory that no name has
+    // reached yet is never touched.
+    RecentNames() : slots_(slot_count, 0), entries_(new Entry[most_names + 1]) { names_.reserve(name_bytes); }
 
     bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
     bool empty() const { return count_ == 0; }
@@ -234,7 +236,7 @@ private:
     }
 
     std::vector<std::uint32_t> slots_;  // 0: empty; else a tag of the name's hash, and its entry's number
-    std::vector<Entry> entries_;        // numbered from 1
+    std::unique_ptr<Entry[]> entries_;  // numbered from 1
     std::string names_;
     std::size_t count_ = 0;
     std::uint16_t first_ = 0, last_ = 0;
@@ -397,12 +399,14 @@ struct NameIndexWriter::State {
     std::string index_path;
     bool ours;
     std::optional<TempFile> file;
-    RecentNames names;
+    std::unique_ptr<RecentNames> names = file ? std::make_unique<RecentNames>() : nullptr;
     std::string buffer;  // chunks not written yet
     std::string name_line;
     Chunks name_chunks{static_cast<long long>(name_index_header_size)};
     std::string top;     // the top-level records, in memory until the names are written
     bool has_top = true;
+    bool ended = false;  // every line was handed over, and the records are written
+    long long names_end = 0, top_end = 0;
 };
 
 NameIndexWriter::NameIndexWriter(const std::string& list_host_path) : state_(std::make_unique<State>(list_host_path)) {}
@@ -412,9 +416,9 @@ NameIndexWriter::~NameIndexWriter() = default;
 void NameIndexWriter::take(long long offset, std::string_view line)
 {
     State& s = *state_;
-    if (!s.file || !may_be_chosen(line)) return;
+    if (!s.file || s.ended || !may_be_chosen(line)) return;
     const std::size_t last = line.rfind('\\');
-    s.names.take(offset, line.substr(last + 1),
+    s.names->take(offset, line.substr(last + 1),
                  [&](long long earlier, std::string_view name) { s.add_name(earlier, name); });
     if (last == 0 && s.has_top) {
         append_record(s.top, offset, line);
@@ -428,29 +432,38 @@ void NameIndexWriter::take(long long offset, std::string_view line)
 
 void NameIndexWriter::withdraw() { static_cast<void>(state_->give_up()); }
 
+void NameIndexWriter::end_of_lines()
+{
+    State& s = *state_;
+    if (!s.file || s.ended) return;
+    s.ended = true;
+    s.names->each([&](long long offset, std::string_view name) { s.add_name(offset, name); });
+    s.name_chunks.close(s.buffer);
+    s.write_closed(s.name_chunks);
+    s.names_end = s.top_end = s.name_chunks.file_end();
+    if (!s.has_top) return;
+    Chunks top_chunks(s.names_end);
+    for (std::string_view rest = s.top; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::optional<NameIndexRecord> record = read_name_index_record(rest.substr(0, end));
+        s.add(top_chunks, record->offset, record->line);
+        rest.remove_prefix(end + 1);
+    }
+    top_chunks.close(s.buffer);
+    s.write_closed(top_chunks);
+    s.top_end = top_chunks.file_end();
+}
+
 bool NameIndexWriter::publish(const FileIdentity& list)
 {
     State& s = *state_;
+    end_of_lines();
     if (!s.file) return s.give_up();
-    s.names.each([&](long long offset, std::string_view name) { s.add_name(offset, name); });
-    s.name_chunks.close(s.buffer);
-    s.write_closed(s.name_chunks);
     NameIndexLayout layout;
     layout.list = list;
-    layout.names_end = layout.top_end = s.name_chunks.file_end();
+    layout.names_end = s.names_end;
+    layout.top_end = s.top_end;
     layout.has_top = s.has_top;
-    if (s.has_top) {
-        Chunks top_chunks(layout.names_end);
-        for (std::string_view rest = s.top; !rest.empty();) {
-            const std::size_t end = rest.find('\n');
-            const std::optional<NameIndexRecord> record = read_name_index_record(rest.substr(0, end));
-            s.add(top_chunks, record->offset, record->line);
-            rest.remove_prefix(end + 1);
-        }
-        top_chunks.close(s.buffer);
-        s.write_closed(top_chunks);
-        layout.top_end = top_chunks.file_end();
-    }
     if (layout.top_end > list.size / 2 || !s.file->write_at(0, header_text(layout))) return s.give_up();
     // Hidden as the list is; whether the drive's .hidden can be written the
     // list's own hiding has just said.

@@ -102,6 +102,11 @@ public:
     // A line no search may choose is passed by.
     void take(long long offset, std::string_view line);
 
+    // Writes out what is still held once every line has been handed over:
+    // the larger part of the work that remains, which need not wait for the
+    // list to stand. publish does it where it is not done yet.
+    void end_of_lines();
+
     // Puts the index beside the list, which now stands with this identity
     // and holds exactly the lines handed over. Returns whether an index was
     // written.
