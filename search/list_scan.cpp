@@ -158,6 +158,19 @@ public:
         return true;
     }
 
+    // The line of run whose last name is the text that comes last, from the
+    // accepted line given on back, or nothing.
+    std::optional<std::string_view> last_named(std::string_view run, std::optional<std::string_view> line)
+    {
+        while (line) {
+            if (last_name_is_text(*line, search_, scratch_)) return line;
+            const auto begin = static_cast<std::size_t>(line->data() - run.data());
+            if (begin == 0) return std::nullopt;
+            line = last(run.substr(0, begin - 1));
+        }
+        return std::nullopt;
+    }
+
     // The accepted line that comes last in run, or nothing.
     std::optional<std::string_view> last(std::string_view run)
     {
@@ -233,6 +246,7 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search,
     BlockReader reader(*list, std::max(options.block_size, scan_block_minimum()));
     RunSearch lines(search, options.instructions);
     bool found = false;
+    std::optional<std::string> named;  // the last line whose last name is the text, where that comes first
     while (std::optional<std::string_view> run = reader.next()) {
         // A plain text takes the last line it accepts, so of each run only its
         // last accepted line counts; a wildcard text stops at its first.
@@ -241,7 +255,10 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search,
         result.line.assign(*line);
         found = true;
         if (search.wildcard) break;
+        if (search.prefer_exact)
+            if (std::optional<std::string_view> exact = lines.last_named(*run, line)) named.emplace(*exact);
     }
+    if (named) result.line = std::move(*named);
     result.kind = found ? ScanResult::Kind::chosen : ScanResult::Kind::nothing;
     return result;
 }
@@ -295,10 +312,9 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
     }
 }
 
-}  // namespace
-
-CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
-                                 ScanOptions options)
+// for_each_candidate under the usual rule.
+CandidateScan each_ranked(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                          ScanOptions options)
 {
     std::optional<File> list = File::open(host_path, File::Access::read);
     if (!list) return CandidateScan::missing;
@@ -308,4 +324,25 @@ CandidateScan for_each_candidate(const std::string& host_path, const PreparedSea
     if (search.wildcard) wildcard_candidates(reader, lines, take);
     else plain_candidates(*list, reader, lines, block_size, take);
     return CandidateScan::read;
+}
+
+}  // namespace
+
+CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                                 ScanOptions options)
+{
+    if (search.wildcard || !search.prefer_exact) return each_ranked(host_path, search, take, options);
+    // The lines whose last name is the text first, then the others: the
+    // list is read for each.
+    std::string scratch;
+    bool stopped = false;
+    const auto those = [&](bool named) {
+        return each_ranked(host_path, search, [&](std::string_view line) {
+            if (last_name_is_text(line, search, scratch) != named) return true;
+            stopped = !take(line);
+            return !stopped;
+        }, options);
+    };
+    const CandidateScan read = those(true);
+    return read == CandidateScan::missing || stopped ? read : those(false);
 }

@@ -27,7 +27,8 @@ struct SearchStep {
 };
 
 // A text as the user typed it, prepared for the encoding of this system's
-// names (see names_are_utf8), as every search of a list prepares it.
+// names (see names_are_utf8) and the rule the environment asks for (see
+// exact_names_preferred), as every search of a list prepares it.
 PreparedSearch prepare_typed_search(std::string_view text);
 
 // The list's host path, or nothing for a drive that is not mapped.

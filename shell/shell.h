@@ -26,6 +26,7 @@ struct InitRequest {
     std::string jump_name = "kaz";  // the jump function (--cmd)
     std::string pick_name = "kazi"; // the picking function (--pick-cmd)
     std::string kaz_shell;          // the absolute path of kaz-shell
+    bool prefer_exact = false;      // --prefer-exact: the code sets KAZ_PREFER_EXACT=1
 };
 
 // The shell code that defines the functions, their completion and their

@@ -36,20 +36,24 @@ ScanResult scanned(const std::string& list, const PreparedSearch& search)
     return scan_list(list, search, whole);
 }
 
-// The index's answer for a text as the scan of the list gives it; false,
-// after a failure, where they differ or an index that should answer did not.
+// The index's answer for a text as the scan of the list gives it, under the
+// usual rule and under the preference for an exact name; a failure where
+// they differ or an index that should answer did not.
 void expect_scan_s_choice(const std::string& list, const std::string& typed, NameEncoding names)
 {
-    const PreparedSearch search = prepare_search(typed, names);
-    const std::optional<ScanResult> indexed = choose_by_name_index(list, search);
-    if (search.wildcard || search.spans_names) {
-        EXPECT_FALSE(indexed) << "'" << typed << "': a text the index cannot answer";
-        return;
+    for (const bool prefer : {false, true}) {
+        PreparedSearch search = prepare_search(typed, names);
+        search.prefer_exact = prefer;
+        const std::optional<ScanResult> indexed = choose_by_name_index(list, search);
+        if (search.wildcard || search.spans_names) {
+            EXPECT_FALSE(indexed) << "'" << typed << "': a text the index cannot answer";
+            return;
+        }
+        ASSERT_TRUE(indexed) << "'" << typed << "'";
+        const ScanResult scan = scanned(list, search);
+        EXPECT_EQ(indexed->line, scan.line) << "'" << typed << "'" << (prefer ? ", preferring" : "");
+        EXPECT_EQ(indexed->kind, scan.kind) << "'" << typed << "'" << (prefer ? ", preferring" : "");
     }
-    ASSERT_TRUE(indexed) << "'" << typed << "'";
-    const ScanResult scan = scanned(list, search);
-    EXPECT_EQ(indexed->line, scan.line) << "'" << typed << "'";
-    EXPECT_EQ(indexed->kind, scan.kind) << "'" << typed << "'";
 }
 
 // Lists of a few thousand lines whose last names come from a small pool,
@@ -446,6 +450,37 @@ TEST(NameIndexOfACompile, a_named_drive_and_a_stale_choice_go_by_the_index_of_th
     EXPECT_EQ(r.out, "KAZ: directory list requires updating\nKAZ: compiling directory list for D:\n");
     EXPECT_EQ(f.appended(), "@D:\r\n@CD " + other + "\r\n");
     EXPECT_TRUE(choose_by_name_index(f.d + "/dir.lst", prepare_search("deep")));
+}
+
+// With KAZ_PREFER_EXACT=1 the directory whose own name is the text comes
+// before a later one whose name only holds it: through the index, and
+// through the scan where there is none; kaz-shell list ranks it first.
+TEST(NameIndexOfACompile, an_exact_name_comes_first_when_the_environment_prefers_it)
+{
+    DriveFixture f;
+    make_projects(f.c);  // enough lines for an index
+    make_dirs(f.c, {"Work/mydoc/units/x86_64-linux/mydoc4"});
+    ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    for (const bool indexed : {true, false}) {
+        if (!indexed) std::remove((f.c + "/dir.idx").c_str());
+        ASSERT_EQ(exists(f.c + "/dir.idx"), indexed);
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\\units\\x86_64-linux\\mydoc4\r\n");
+        f.env["KAZ_PREFER_EXACT"] = "1";
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\r\n") << (indexed ? "indexed" : "scanned");
+        const ProcessResult listed = run_process(KAZ_SHELL_BINARY, {"list", "--drive-form", "mydoc"}, f.env);
+        EXPECT_EQ(listed.out, "C:\\Work\\mydoc\nC:\\Work\\mydoc\\units\\x86_64-linux\\mydoc4\n");
+        // Completed, the name alone now leads to it.
+        const ProcessResult words = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
+        EXPECT_EQ(words.out, "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\nmydoc\t" + f.c + "/Work/mydoc\n");
+        f.env["KAZ_PREFER_EXACT"] = "yes";  // only 1 asks for it
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\\units\\x86_64-linux\\mydoc4\r\n");
+        const ProcessResult usual = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
+        EXPECT_EQ(usual.out, "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\n/Work/mydoc\t" + f.c + "/Work/mydoc\n");
+        f.env.erase("KAZ_PREFER_EXACT");
+    }
 }
 
 }  // namespace

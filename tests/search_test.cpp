@@ -577,6 +577,24 @@ struct WholeList : Scan {
                 ASSERT_EQ(candidates.front(), scan_list(path, search, ScanOptions{block}).line);
             }
         }
+        // Under the preference for an exact name a plain text ranks the
+        // lines whose last name is the text (folded) first, each kind as
+        // before; a wildcard ranks as it did.
+        PreparedSearch preferring = search;
+        preferring.prefer_exact = true;
+        const bool unicode = utf8_names && beyond_ascii(typed);
+        const std::string text = naive_fold(anchored(typed) ? typed.substr(1) : typed, unicode);
+        std::vector<std::string> preferred = ranked;
+        if (!search.wildcard && text.find('\\') == std::string::npos)
+            std::stable_partition(preferred.begin(), preferred.end(), [&](const std::string& line) {
+                return naive_fold(line.substr(line.rfind('\\') + 1), unicode) == text;
+            });
+        for (std::size_t block : {scan_block_minimum(), std::size_t{5000}, ScanOptions{}.block_size}) {
+            ScanResult chosen = scan_list(path, preferring, ScanOptions{block});
+            ASSERT_EQ(chosen.line, preferred.empty() ? "" : preferred.front()) << "typed '" << typed << "', preferring";
+        }
+        for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size})
+            ASSERT_EQ(candidates_of(path, preferring, ScanOptions{block}), preferred) << "typed '" << typed << "'";
     }
 };
 

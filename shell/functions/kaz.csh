@@ -32,6 +32,7 @@
 # as they were typed (so that tcsh's cd sees its options and "-" unquoted,
 # and a command substitution typed in them runs once more); anything else is
 # a jump. With KAZ_ECHO=1 the alias prints the directory after a move.
+setenv KAZ_PREFER_EXACT 1 ;  #@ prefer-exact
 set __kaz_shell = {KS} ;
 #@ for each function
 alias {NAME} '\

@@ -16,6 +16,7 @@
 # no argument, "-", "--", a directory, and a name fish's cd finds through
 # CDPATH go to it; anything else is a jump, and a jump moves through it too.
 # With KAZ_ECHO=1 the function prints the directory after a move.
+set -gx KAZ_PREFER_EXACT 1  #@ prefer-exact
 #@ for each function
 if not functions -q __kaz_shell_cd  #@ cd
     functions -q cd; and functions --copy cd __kaz_shell_cd  #@ cd

@@ -17,6 +17,7 @@
 # directory stack), a directory and a name xonsh's cd finds through CDPATH
 # go to it, with its messages and its status; anything else is a jump. With
 # KAZ_ECHO=1 the alias prints the directory after a move.
+$KAZ_PREFER_EXACT = '1'  #@ prefer-exact
 def __kaz_define():
     import os, re, sys, tempfile
     from xonsh.dirstack import cd
