@@ -1,6 +1,6 @@
-// The directory list: a hidden text file "dir.lst" at a drive's root naming
-// every directory of the drive, one path a line ("\GAMES\ID"), each line
-// ended by CR LF, depth first, and the compiler that writes it.
+// The compiler of a drive's directory list (its format:
+// listformat/list_format.h): every directory of the drive, one path a line
+// ("\GAMES\ID"), depth first.
 #pragma once
 #include <cstddef>
 #include <string_view>

@@ -31,15 +31,6 @@ struct ScanResult {
     std::string line;  // chosen: the directory path, in the list's form
 };
 
-// A Ctrl-Z ends a list where it stands, as it ends a text file on the
-// systems the list format comes from.
-inline constexpr char list_end_mark = 0x1A;
-
-// Whether a list line may be chosen by any search at all, before it is
-// matched: a drive path the compiler could have written (it begins with a
-// backslash and holds no NUL), shorter than any path.
-bool may_be_chosen(std::string_view line);
-
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
 // list; empty lines, lines longer than any path, and lines that cannot name
 // a directory (not starting with a backslash, or holding a NUL) are never
