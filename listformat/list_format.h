@@ -49,8 +49,12 @@ inline std::string_view without_carriage_return(std::string_view line)
 inline constexpr char list_end_mark = 0x1A;
 
 // Whether a list line (its break removed) may be chosen by any search at
-// all, before it is matched: a drive path the compiler could have written
-// (it begins with a backslash and holds no NUL), shorter than any path.
+// all, before it is matched: whether a jump reaches the directory it names,
+// if that directory stands. It is a drive path the compiler could have
+// written: it begins with a backslash, holds no NUL, is shorter than any
+// path, and stays on its drive (no name in it is empty, "." or "..", as
+// stays_on_its_drive reads it), so that a list not written by kaz leads
+// only where it names. kaz-shell's candidates follow the same rule.
 bool may_be_chosen(std::string_view line);
 
 // ---- The name index ---------------------------------------------------------

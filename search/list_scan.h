@@ -32,11 +32,10 @@ struct ScanResult {
 };
 
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
-// list; empty lines, lines longer than any path, and lines that cannot name
-// a directory (not starting with a backslash, or holding a NUL) are never
-// chosen. A list that cannot be opened is missing. A plain text is looked
-// up in the list's name index where one stands for this very list, with the
-// same choice.
+// list; a line may_be_chosen refuses (empty, longer than any path, or one
+// that names no directory of its drive) is never chosen. A list that
+// cannot be opened is missing. A plain text is looked up in the list's name
+// index where one stands for this very list, with the same choice.
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
 
 enum class CandidateScan {

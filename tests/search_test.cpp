@@ -92,8 +92,9 @@ TEST_F(Scan, long_lines_are_never_chosen_and_a_last_line_keeps_every_character)
 
 TEST_F(Scan, lines_that_cannot_name_a_directory_are_never_chosen)
 {
-    // A NUL inside a line, and a line without its leading backslash.
-    use_list("\\foo\\baz\r\n\\foo\0\\bar\\baz\r\nbaz\r\n"s);
+    // A NUL inside a line, a line without its leading backslash, and one
+    // that would leave the drive.
+    use_list("\\foo\\baz\r\n\\foo\0\\bar\\baz\r\nbaz\r\n\\foo\\..\\baz\r\n"s);
     EXPECT_EQ(choose("baz"), "\\foo\\baz");
     EXPECT_EQ(choose("ba.z"), "\\foo\\baz");
 }
@@ -451,11 +452,22 @@ bool beyond_ascii(const std::string& text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
 }
 
+// Whether every name of a line, between backslashes or slashes (those at
+// its end aside), is a real one: not empty, "." or "..".
+bool naive_real_names(std::string line)
+{
+    while (!line.empty() && (line.back() == '\\' || line.back() == '/')) line.pop_back();
+    std::replace(line.begin(), line.end(), '/', '\\');
+    line += '\\';
+    return line.find("\\\\") == std::string::npos && line.find("\\.\\") == std::string::npos &&
+           line.find("\\..\\") == std::string::npos;
+}
+
 // Every line of a list that the rules accept, in list order, read naively:
 // a byte order mark at the start is skipped, nothing after the first Ctrl-Z
 // counts, LF ends a line and a CR before it goes with it, a last line needs
-// no break, and a line must be shorter than a path, begin with a backslash
-// and hold no NUL.
+// no break, and a line must be shorter than a path, begin with a backslash,
+// hold no NUL and real names only.
 std::vector<std::string> naive_accepted(const std::string& bytes, const std::string& typed, bool utf8_names)
 {
     const bool unicode = utf8_names && beyond_ascii(typed);
@@ -471,7 +483,8 @@ std::vector<std::string> naive_accepted(const std::string& bytes, const std::str
         std::string line = list.substr(begin, end - begin);
         begin = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.size() >= kaz_path_size || line[0] != '\\' || line.find('\0') != std::string::npos)
+        if (line.empty() || line.size() >= kaz_path_size || line[0] != '\\' || line.find('\0') != std::string::npos ||
+            !naive_real_names(line))
             continue;
         const std::string folded = naive_fold(line, unicode);
         const bool match = text.find('.') != std::string::npos ? naive_wildcard(folded, text, anchored_text)
