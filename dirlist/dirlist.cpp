@@ -6,6 +6,7 @@
 #include "dirlist/name_index.h"
 #include "listformat/list_format.h"
 #include "platform/attributes.h"
+#include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/process.h"
 
@@ -136,8 +137,7 @@ bool PathBuffer::push(std::string_view name)
 
 bool name_fits_list(std::string_view name)
 {
-    if (name.find_first_of(names_a_list_cannot_carry) != std::string_view::npos) return false;
-    return name.empty() || names_a_list_cannot_end_with.find(name.back()) == std::string_view::npos;
+    return name.find_first_of(names_a_list_cannot_carry) == std::string_view::npos && host_opens_as_named(name);
 }
 
 Outcome compile_list(Session& session, char drive)

@@ -52,9 +52,11 @@ inline constexpr char list_end_mark = 0x1A;
 // all, before it is matched: whether a jump reaches the directory it names,
 // if that directory stands. It is a drive path the compiler could have
 // written: it begins with a backslash, holds no NUL, is shorter than any
-// path, and stays on its drive (no name in it is empty, "." or "..", as
-// stays_on_its_drive reads it), so that a list not written by kaz leads
-// only where it names. kaz-shell's candidates follow the same rule.
+// path, and leads where it names (leads_where_it_names: no name in it is
+// empty, "." or "..", and the host opens each as written, on Windows no
+// device name, no period or blank at a name's end, no reserved character),
+// so that a list written by hand or by another platform's build leads only
+// where it names. kaz-shell's candidates follow the same rule.
 bool may_be_chosen(std::string_view line);
 
 // ---- The name index ---------------------------------------------------------

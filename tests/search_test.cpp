@@ -8,6 +8,7 @@
 
 #include "cmdfile/lines.h"
 #include "helpers.h"
+#include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/locale.h"
 #include "search/argument.h"
@@ -101,10 +102,11 @@ TEST_F(Scan, lines_that_cannot_name_a_directory_are_never_chosen)
 
 TEST_F(Scan, line_breaks_and_the_end_of_the_list)
 {
-    // LF alone ends a line too; a lone CR is data; Ctrl-Z ends the list.
+    // LF alone ends a line too; a lone CR is data (in a name Windows
+    // forbids); Ctrl-Z ends the list.
     use_list("\\one\n\\t\rwo\r\n\\three\r\n\x1A\\four\r\n");
     EXPECT_EQ(choose("one"), "\\one");
-    EXPECT_EQ(choose("t\rwo"), "\\t\rwo");
+    EXPECT_EQ(choose("t\rwo"), host_opens_as_named("t\rwo") ? "\\t\rwo" : "");
     EXPECT_EQ(choose(""), "\\three");
     EXPECT_EQ(choose("four"), "");
     EXPECT_EQ(scan_list(drive.path + "/none", prepare_search("x")).kind, ScanResult::Kind::missing);
@@ -453,14 +455,20 @@ bool beyond_ascii(const std::string& text)
 }
 
 // Whether every name of a line, between backslashes or slashes (those at
-// its end aside), is a real one: not empty, "." or "..".
+// its end aside), is a real one, not empty, "." or "..", that the host
+// opens as written (the host's own rule, which its own table tests).
 bool naive_real_names(std::string line)
 {
     while (!line.empty() && (line.back() == '\\' || line.back() == '/')) line.pop_back();
     std::replace(line.begin(), line.end(), '/', '\\');
-    line += '\\';
-    return line.find("\\\\") == std::string::npos && line.find("\\.\\") == std::string::npos &&
-           line.find("\\..\\") == std::string::npos;
+    for (std::size_t at = 1; at <= line.size();) {
+        std::size_t end = line.find('\\', at);
+        if (end == std::string::npos) end = line.size();
+        const std::string name = line.substr(at, end - at);
+        if (name.empty() || name == "." || name == ".." || !host_opens_as_named(name)) return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 // Every line of a list that the rules accept, in list order, read naively:
