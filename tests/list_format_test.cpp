@@ -25,12 +25,12 @@ TEST(ListLines, a_line_may_be_chosen_only_where_it_leads_where_it_names)
         bool on_windows;
     } cases[] = {
         {"\\Work\\secret", true, true},
-        {"\\", true, true},                         // the drive's root
-        {"\\Work\\", true, true},                   // a backslash at the end names the same directory
-        {"\\a.b\\.x", true, true},                  // periods inside names are names
-        {"Work\\secret", false, false},             // no backslash first
+        {"\\", true, true},              // the drive's root
+        {"\\Work\\", true, true},        // a backslash at the end names the same directory
+        {"\\a.b\\.x", true, true},       // periods inside names are names
+        {"Work\\secret", false, false},  // no backslash first
         {"", false, false},
-        {"\\a\0b"s, false, false},                  // a NUL
+        {"\\a\0b"s, false, false},                      // a NUL
         {"\\" + std::string(5000, 'a'), false, false},  // longer than any path
         // A name that is empty, "." or ".." leads elsewhere than the line names.
         {"\\..\\outside", false, false},
@@ -40,11 +40,11 @@ TEST(ListLines, a_line_may_be_chosen_only_where_it_leads_where_it_names)
         {"\\a\\.", false, false},
         {"\\x\\\\secret", false, false},
         {"\\\\x", false, false},
-        {"\\w/../../secret", false, false},         // a slash separates names too
+        {"\\w/../../secret", false, false},  // a slash separates names too
         {"\\w/./x", false, false},
         // Names Windows opens as another directory or as a device: ordinary
         // names on POSIX, which its build writes as they are.
-        {"\\P\\Uniq.\\Sub", true, false},           // would enter \P\Uniq\Sub
+        {"\\P\\Uniq.\\Sub", true, false},  // would enter \P\Uniq\Sub
         {"\\P\\Uniq.\\", true, false},
         {"\\P\\Uniq.", true, false},
         {"\\P\\Uniq \\Sub", true, false},
@@ -58,7 +58,7 @@ TEST(ListLines, a_line_may_be_chosen_only_where_it_leads_where_it_names)
         {"\\Dev\\aux", true, false},
         {"\\Dev\\COM1", true, false},
         {"\\Dev\\lpt9.txt", true, false},
-        {"\\Dev\\COM\xC2\xB2", true, false},        // COM with a superscript two
+        {"\\Dev\\COM\xC2\xB2", true, false},  // COM with a superscript two
         {"\\Dev\\conin$", true, false},
         {"\\Dev\\CONOUT$\\x", true, false},
         {"\\Dev\\a|b", true, false},
@@ -79,7 +79,7 @@ TEST(ListLines, a_line_may_be_chosen_only_where_it_leads_where_it_names)
         {"\\Dev\\x.con", true, true},
         {"\\Dev\\a .b", true, true},
         {"\\Dev\\.profile", true, true},
-        {"\\Dev\\M\xC3\xBAsica", true, true},       // beyond ASCII
+        {"\\Dev\\M\xC3\xBAsica", true, true},  // beyond ASCII
     };
     for (const Case& c : cases)
         EXPECT_EQ(may_be_chosen(c.line), on_windows ? c.on_windows : c.on_posix) << "'" << c.line << "'";
