@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dirlist/name_index.h"
+#include "listformat/list_format.h"
 #include "helpers.h"
 #include "platform/limits.h"
 #include "search/list_scan.h"
