@@ -137,7 +137,7 @@ public:
     {
         const auto first = static_cast<std::size_t>(
             size_ <= static_cast<long long>(window_size) ? size_ : static_cast<long long>(name_index_header_size));
-        if (!fill(0, first)) return std::nullopt;
+        if (!fill(0, static_cast<long long>(first))) return std::nullopt;
         return std::string_view(buffer_.data(), first);
     }
 
@@ -149,20 +149,28 @@ public:
     {
         if (from < window_begin_ || to > window_end_) {
             const long long begin = std::max(floor, std::min(from, to - static_cast<long long>(size)));
-            if (to - begin > static_cast<long long>(buffer_.size()) || !fill(begin, static_cast<std::size_t>(to - begin)))
-                return std::nullopt;
+            if (to - begin > static_cast<long long>(buffer_.size()) || !fill(begin, to)) return std::nullopt;
         }
         return std::string_view(buffer_.data() + (from - window_begin_), static_cast<std::size_t>(to - from));
     }
 
 private:
-    bool fill(long long from, std::size_t count)
+    // Makes the window hold from..to; the bytes of it that the window holds
+    // already (its first, when a search reads back a chunk cut at the
+    // window's start) are kept rather than read again.
+    bool fill(long long from, long long to)
     {
+        const auto length = static_cast<std::size_t>(to - from);
+        std::size_t kept = 0;
+        if (from < window_begin_ && window_begin_ < to && to <= window_end_) {
+            kept = static_cast<std::size_t>(to - window_begin_);
+            std::memmove(buffer_.data() + (length - kept), buffer_.data(), kept);
+        }
         window_begin_ = window_end_ = 0;
-        const std::optional<std::size_t> got = index_.read_fully_at(from, buffer_.span().first(count));
-        if (!got || *got != count) return false;
+        const std::optional<std::size_t> got = index_.read_fully_at(from, buffer_.span().first(length - kept));
+        if (!got || *got != length - kept) return false;
         window_begin_ = from;
-        window_end_ = from + static_cast<long long>(count);
+        window_end_ = to;
         return true;
     }
 

@@ -205,6 +205,26 @@ TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
     }
     EXPECT_GT(answered, 1000);
     EXPECT_GT(passed_by, 1000);
+    // An index read in many windows, each chunk of it decided apart.
+    std::string bytes;
+    for (int i = 0; i < 60000; ++i)
+        bytes += "\\home\\projects\\n" + std::to_string(i % 40000) + (i % 3 ? "\\src" : "") + "\r\n";
+    write_file(list, bytes);
+    ASSERT_TRUE(index_list(list));
+    const std::string intact = read_file(index);
+    ASSERT_GT(intact.size(), 3u * 64 * 1024);
+    const std::vector<std::string> texts = {"n1", "n39999", "n4", "src", "n123", "zzz"};
+    for (int damage = 0; damage < 30; ++damage) {
+        std::string damaged = intact;
+        damaged[(damage * 7919 * 7919 + 17) % damaged.size()] ^= static_cast<char>(1 + damage % 7);
+        write_file(index, damaged);
+        for (const std::string& typed : texts) {
+            const PreparedSearch search = prepare_search(typed);
+            if (const std::optional<ScanResult> indexed = choose_by_name_index(list, search)) {
+                EXPECT_EQ(indexed->line, scanned(list, search).line) << typed << ", damage " << damage;
+            }
+        }
+    }
 }
 
 // The bytes of one offset rewritten to those of an earlier line with the
