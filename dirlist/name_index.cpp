@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -28,7 +29,7 @@ constexpr std::size_t name_bytes = 1024 * 1024;
 constexpr std::size_t top_section_limit = 1024 * 1024;
 constexpr std::size_t write_buffer_size = 64 * 1024;
 
-// ---- Records -----------------------------------------------------------
+// ---- Chunks -------------------------------------------------------------
 
 // The records of one section, cut in chunks as they come. records holds
 // whole chunks and the records of the chunk still open, which begins at
@@ -79,13 +80,13 @@ public:
     RecentNames() : slots_(slot_count, 0), entries_(new Entry[most_names + 1]) { names_.reserve(name_bytes); }
 
     bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
-    bool empty() const { return count_ == 0; }
 
     // The name now stands for the line at offset. A new name that finds the
     // set full first has every name handed out (each(hand_out)) and forgotten.
     template <typename HandOut>
     void take(long long offset, std::string_view name, HandOut hand_out)
     {
+        // The index's own checksum, which is quick on a short name, serves as the hash.
         const std::uint64_t hash = name_index_checksum(name, 0);
         const auto tag = static_cast<std::uint32_t>(hash >> 48) << 16;
         for (std::size_t slot = hash & (slot_count - 1);; slot = (slot + 1) & (slot_count - 1)) {
