@@ -253,7 +253,7 @@ std::vector<Tree> varied_trees()
         made.push_back(made[random() % made.size()] + "/" + name);
         random_tree.directories.push_back(made.back());
     }
-    for (int i = 0; i < 3000; i += 41) {
+    for (int i = 41; i < 3000; i += 41) {
         std::string drive_path;
         for (char c : made[static_cast<std::size_t>(i)]) drive_path += c == '/' ? '\\' : c;
         (i % 2 ? random_tree.hidden_unknown : random_tree.unreadable).insert("\\" + drive_path);
