@@ -2,15 +2,6 @@
 // A thread started here takes no asynchronous signal: the terminating
 // signals stay with the main thread, whose handler removes the temporary
 // files and whose SignalHold holds them back.
-//
-// These are the platform's own rather than std::mutex,
-// std::condition_variable and std::thread because the Windows cross
-// compiler (Debian 12's x86_64-w64-mingw32-g++, which
-// cmake/mingw-w64-x86_64.cmake names) is GCC 12 with the win32 thread
-// model, whose C++ library has none of the three; the logic that uses them
-// is the same on both systems. std::thread would still lack what the walk
-// needs of a thread: a small stack, and the signals blocked from its first
-// instruction on.
 #pragma once
 #include <cstddef>
 #include <functional>
