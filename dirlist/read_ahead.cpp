@@ -25,8 +25,10 @@
 // finishes.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -162,9 +164,9 @@ public:
     ~ReadAhead() override
     {
         {
-            MutexLock lock(mutex_);
+            const std::lock_guard lock(mutex_);
             stopping_ = true;
-            work_waiting_.wake_all();
+            work_waiting_.notify_all();
         }
         threads_.clear();
     }
@@ -182,7 +184,7 @@ public:
         // some way, not at every directory it enters: one is woken, and
         // each wakes the next while there is work and room.
         if (before >= read_ahead_low && before - counted < read_ahead_low) {
-            MutexLock lock(mutex_);
+            const std::lock_guard lock(mutex_);
             wake_a_thread_for_the_rest();
         }
         entered_.push_back(job);
@@ -221,16 +223,16 @@ private:
     // ahead.
     Job* wait_for_next(std::string_view path)
     {
-        MutexLock lock(mutex_);
-        Job* job = entered_.empty() ? take_root(path) : next_child_of(*entered_.back());
+        std::unique_lock lock(mutex_);
+        Job* job = entered_.empty() ? take_root(lock, path) : next_child_of(lock, *entered_.back());
         while (job->state.load(std::memory_order_relaxed) != Job::State::read) {
             if (!waiting_.empty() && has_room()) {
-                read_taken(own_source_, take_earliest());
+                read_taken(lock, own_source_, take_earliest());
                 wake_a_thread_for_the_rest();
                 continue;
             }
             awaited_ = job;
-            job_read_.wait(mutex_);
+            job_read_.wait(lock);
             awaited_ = nullptr;
         }
         return job;
@@ -240,29 +242,29 @@ private:
 
     void work(DirectorySource& source)
     {
-        MutexLock lock(mutex_);
+        std::unique_lock lock(mutex_);
         for (;;) {
             while (!stopping_ && (waiting_.empty() || !has_room())) {
                 ++idle_;
-                work_waiting_.wait(mutex_);
+                work_waiting_.wait(lock);
                 --idle_;
             }
             if (stopping_) return;
             Job* job = take_earliest();
             wake_a_thread_for_the_rest();
-            read_taken(source, job);
+            read_taken(lock, source, job);
         }
     }
 
-    // The mutex is held from here on.
+    // The mutex is held from here on; lock, where given, holds it.
 
-    Job* take_root(std::string_view path)
+    Job* take_root(std::unique_lock<Mutex>& lock, std::string_view path)
     {
         root_ = std::make_unique<Job>();
         root_->path = path;  // the only path not made from its parent's
         root_->counted = bytes_taken(*root_);
         held_ += root_->counted.load(std::memory_order_relaxed);
-        read_taken(own_source_, root_.get());
+        read_taken(lock, own_source_, root_.get());
         wake_a_thread_for_the_rest();
         return root_.get();
     }
@@ -270,11 +272,11 @@ private:
     // The job of the next subdirectory the walk enters below parent. If no
     // thread has taken it, every job before it in the walk's order has been
     // entered: it is the earliest to take, and the walk reads it itself.
-    Job* next_child_of(Job& parent)
+    Job* next_child_of(std::unique_lock<Mutex>& lock, Job& parent)
     {
         if (parent.next_child == parent.taken.load(std::memory_order_relaxed)) {
             if (waiting_.empty() || waiting_.front() != &parent) fatal("walk out of order", 1);
-            read_taken(own_source_, take_earliest());
+            read_taken(lock, own_source_, take_earliest());
             wake_a_thread_for_the_rest();
         }
         return parent.children[parent.next_child++].get();
@@ -321,7 +323,7 @@ private:
     // on one thread with no thread woken for each.
     void wake_a_thread_for_the_rest()
     {
-        if (!waiting_.empty() && idle_ > 0 && has_room()) work_waiting_.wake_one();
+        if (!waiting_.empty() && idle_ > 0 && has_room()) work_waiting_.notify_one();
     }
 
     // What a job not yet entered adds to the bytes held ahead, once more;
@@ -337,12 +339,11 @@ private:
     }
 
     // Reads a job just taken; the mutex is let go meanwhile.
-    void read_taken(DirectorySource& source, Job* job)
+    void read_taken(std::unique_lock<Mutex>& lock, DirectorySource& source, Job* job)
     {
-        {
-            MutexUnlock unlock(mutex_);
-            read_job(source, *job);
-        }
+        lock.unlock();
+        read_job(source, *job);
+        lock.lock();
         recount(*job);
         if (Job* parent = job->parent;
             parent && --parent->unread_children == 0 && parent->children.size() == parent->to_enter.size()) {
@@ -356,13 +357,13 @@ private:
         const bool has_subdirectories = !job->to_enter.empty();
         job->state.store(Job::State::read, std::memory_order_release);
         if (has_subdirectories) add_waiting(*job);
-        if (awaited_ == job) job_read_.wake_one();
+        if (awaited_ == job) job_read_.notify_one();
     }
 
     DirectorySource& own_source_;
     Mutex mutex_;
-    Condition work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
-    Condition job_read_;      // for the walk: the job it entered has been read
+    std::condition_variable_any work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
+    std::condition_variable_any job_read_;      // for the walk: the job it entered has been read
     std::vector<Job*> waiting_;
     std::atomic<std::size_t> held_{0};  // bytes held by the jobs the walk has not entered
     std::size_t idle_ = 0;
