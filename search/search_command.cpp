@@ -1,11 +1,9 @@
 #include "search/search_command.h"
 
+#include "listformat/list_format.h"
 #include "platform/locale.h"
 
 namespace {
-
-// The list's place on its drive.
-constexpr std::string_view list_drive_path = "\\dir.lst";
 
 // Enters the chosen directory on the list's drive; success proves it
 // exists. A named drive is made current first, as the shell will be on it.
