@@ -8,10 +8,12 @@
 @rem
 @rem The first argument as the program takes it, without its quotes, for the
 @rem questions answered here. The program splits its arguments at blanks
-@rem only, where cmd.exe's %1 also ends at ; , and =: "kaz --help=x" and
-@rem "kaz ;--help" are searches, as in every shell. The first word of all
-@rem the arguments, quotes dropped, is that argument when %1 is that word too
-@rem ("kaz "--help x"" is a search).
+@rem only, where cmd.exe's first parameter also ends at ; , and =: so
+@rem "kaz --help=x" and "kaz ;--help" are searches, as in every shell. The
+@rem first word of all the arguments, quotes dropped, is that argument when
+@rem the first parameter, quotes dropped, is that word too ("kaz "--help x""
+@rem is a search). No comment here holds a percent sign: cmd.exe expands
+@rem what follows one in a REM line too.
 @set KAZ_ARG=.%*
 @for /f "tokens=1" %%A in ("%KAZ_ARG:"=%") do @set "KAZ_ARG=%%A"
 @set KAZ_ONE=.%1
@@ -28,10 +30,10 @@
 @if not exist "%KAZ_PROGRAM%" goto kaz_no_program
 @rem Windows' cmd.exe expands a variable where a line names it, once. Wine's
 @rem cmd.exe expands what the value holds once more, so there a TEMP holding
-@rem a % names another folder, or none, in every line that reads it
-@rem ("k:\x%%y" made the command file k:\kaz.cmd, at the drive's root). In a
-@rem cmd.exe of that kind (KAZ_AGAIN) TEMP is read also as the environment
-@rem holds it, and refused unless each line reads the same.
+@rem a percent sign names another folder, or none, in every line that reads
+@rem it (one made the command file \kaz.cmd, at the drive's root, which the
+@rem run then removed). In a cmd.exe of that kind (KAZ_AGAIN) TEMP is read
+@rem also as the environment holds it, and refused unless the two agree.
 @set "KAZ_AGAIN=%%%%" & set "KAZ_REFUSED="
 @if "%KAZ_AGAIN%"=="%%%%" (set "KAZ_AGAIN=") else set KAZ_AGAIN=1
 @rem TEMP as Windows programs take it: TMP where TEMP is not set, and
@@ -50,7 +52,7 @@
 @if defined KAZ_REFUSED goto kaz_refused
 @rem The run's folder by its full path: a relative or drive-relative TEMP
 @rem would name another folder once the moves have changed the directory
-@rem (and the current directory may hold a %, too). A TEMP that is no folder
+@rem (and the current directory may hold a percent sign, too). A TEMP that is no folder
 @rem is refused, since MD would make it, with its parents, and leave it behind.
 @if not defined KAZ_TEMP goto kaz_no_folder
 @for %%F in ("%KAZ_TEMP%") do @set "KAZ_TEMP=%%~fF"
@@ -116,9 +118,9 @@
 @rem In a cmd.exe that expands values again: whether the variable the
 @rem argument names (TEMP, TMP or KAZ_TEMP) reads the same expanded as it
 @rem stands (delayed expansion reads it so, in Wine's cmd.exe too). It does
-@rem not when it holds a %, and then KAZ_REFUSED names it. The first IF
-@rem compares a value without quotes, the second one in quotes of its own: a
-@rem comparison that cmd.exe cannot parse is no match.
+@rem not when it holds a percent sign, and then KAZ_REFUSED names it. A value
+@rem that begins with a quote is compared in its own quotes, any other in
+@rem quotes put around it; a comparison cmd.exe cannot parse is no match.
 :kaz_as_it_stands
 @setlocal EnableDelayedExpansion
 @set "KAZ_VALUE=!%1!"
