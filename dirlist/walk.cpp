@@ -153,7 +153,8 @@ int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_
     std::vector<DriveDirectories> drive_sources;
     drive_sources.reserve(threads);
     std::vector<DirectorySource*> sources;
-    for (const std::unique_ptr<DirectoryReader>& reader : readers) sources.push_back(&drive_sources.emplace_back(*reader));
+    for (const std::unique_ptr<DirectoryReader>& reader : readers)
+        sources.push_back(&drive_sources.emplace_back(*reader));
     return walk_reading_ahead(sources, writer);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ struct Expected {
     int status;
 };
 
-void expect_runs(DriverMoves& test, const std::vector<Expected>& cases)
+void expect_runs(DriverMoves& test, std::span<const Expected> cases)
 {
     for (const Expected& c : cases) {
         const DriverMoves::Run r = test.run(c.args);
@@ -82,19 +83,21 @@ void expect_runs(DriverMoves& test, const std::vector<Expected>& cases)
 
 TEST_F(DriverMoves, the_moves_follow_the_arguments_a_step_each)
 {
-    expect_runs(*this, {
+    const Expected cases[] = {
         {"a search", {"games"}, "\\GAMES", "", 1},
         {"each period a step up, whatever the characters after it", {"...", ".x"}, ".. ; .. ; .. ; .. ; ..", "", 0},
         {"a named drive first, in the same step", {"d.old"}, "d: \\WORK\\OLD", "", 1},
         {"the letter as typed", {"D.old"}, "D: \\WORK\\OLD", "", 1},
         {"a search after a named drive reads that drive's list", {"d.old", "music"}, "d: \\WORK\\OLD ; \\MUSIC", "", 1},
-        {"every argument in turn", {"d.old", ".", "c.games", "work"}, "d: \\WORK\\OLD ; .. ; c: \\GAMES ; \\WORK", "", 1},
+        {"every argument in turn", {"d.old", ".", "c.games", "work"}, "d: \\WORK\\OLD ; .. ; c: \\GAMES ; \\WORK", "",
+         1},
         {"a bare drive goes to its list's last line", {"d."}, "d: \\MUSIC", "", 1},
         {"moves made before a later argument ends the run stay made", {"games", "-m", "zzz"}, "\\GAMES",
          "KAZ: compiling directory list\nKAZ: match not found\n", 0},
         {"a drive that is not mapped", {"q.games", ".."}, "", "KAZ: invalid drive specification (Q:)\n", 0},
         {"a bare drive that is not mapped", {"q.", ".."}, "", "KAZ: drive Q is unavailable", 0},
-    });
+    };
+    expect_runs(*this, cases);
 }
 
 TEST_F(DriverMoves, a_missing_or_stale_list_is_compiled_and_searched_once_more)
@@ -102,18 +105,20 @@ TEST_F(DriverMoves, a_missing_or_stale_list_is_compiled_and_searched_once_more)
     write_lists({"\\OLD"}, {});
     base.make_dirs({"c/NEW/OLD"});
     std::filesystem::remove(base.host("d/dir.lst"));
-    expect_runs(*this, {
+    const Expected cases[] = {
         {"a chosen directory that has gone", {"old"}, "\\NEW\\OLD",
          "KAZ: directory list requires updating\nKAZ: compiling directory list\n", 1},
         {"a list that is missing", {"d.music"}, "d: \\MUSIC", "KAZ: compiling directory list for D:\n", 1},
-    });
+    };
+    expect_runs(*this, cases);
     // Gone from the fresh list too: nothing is found, and as the list has
     // been compiled in this run, the run ends without a question.
     write_lists({"\\GONE"}, {});
-    expect_runs(*this, {
+    const Expected gone[] = {
         {"a directory a fresh list no longer names", {"gone", "work"}, "",
          "KAZ: directory list requires updating\nKAZ: compiling directory list\nKAZ: match not found\n", 0},
-    });
+    };
+    expect_runs(*this, gone);
 }
 
 TEST_F(DriverMoves, the_recovery_compiles_and_searches_again_once_as_the_answer_says)
@@ -128,10 +133,11 @@ TEST_F(DriverMoves, the_recovery_compiles_and_searches_again_once_as_the_answer_
         int status;
     } cases[] = {
         {'y', "new", "\\NEW", "KAZ: couldn't find 'new'\n" + asked + "Y\nKAZ: compiling directory list\n", 1},
-        {'\r', "d.new", "d: \\NEW", "KAZ: couldn't find 'new'\n" + asked + "Y\nKAZ: compiling directory list for D:\n", 1},
+        {'\r', "d.new", "d: \\NEW", "KAZ: couldn't find 'new'\n" + asked + "Y\nKAZ: compiling directory list for D:\n",
+         1},
         {'n', "new", "", "KAZ: couldn't find 'new'\n" + asked + "N\n", 0},
-        {'y', "zzz", "", "KAZ: couldn't find 'zzz'\n" + asked + "Y\nKAZ: compiling directory list\nKAZ: match not found\n",
-         0},
+        {'y', "zzz", "",
+         "KAZ: couldn't find 'zzz'\n" + asked + "Y\nKAZ: compiling directory list\nKAZ: match not found\n", 0},
     };
     for (const Case& c : cases) {
         write_lists();
@@ -147,10 +153,11 @@ TEST_F(DriverMoves, the_recovery_compiles_and_searches_again_once_as_the_answer_
 TEST_F(DriverMoves, a_step_the_sink_cannot_record_ends_the_run_and_no_later_argument_is_handled)
 {
     moves.refusal = Outcome::ended("KAZ: couldn't write .CMD file 'x'\n");
-    expect_runs(*this, {
+    const Expected cases[] = {
         {"a jump", {"games", "zzz"}, "", "KAZ: couldn't write .CMD file 'x'\n", 0},
         {"a move up", {"..", "zzz"}, "", "KAZ: couldn't write .CMD file 'x'\n", 0},
-    });
+    };
+    expect_runs(*this, cases);
     EXPECT_EQ(keys.discarded, 0);  // "zzz" never asked its question
 }
 
@@ -163,9 +170,10 @@ TEST_F(DriverMoves, a_drive_prefix_that_is_no_letter_reads_no_list)
     std::filesystem::create_directories(base.host("c/:/:/games"), no_such_name);
     if (no_such_name) GTEST_SKIP() << "this system's names cannot hold a colon";
     base.write_file("c/:/dir.lst", "\\:\\games\r\n");
-    expect_runs(*this, {
+    const Expected cases[] = {
         {"a slash", {"/.games"}, "", "KAZ: invalid drive specification (/:)\n", 0},
-    });
+    };
+    expect_runs(*this, cases);
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ struct ScratchFolder {
             path = std::filesystem::temp_directory_path() / ("kaz-test-" + std::to_string(random()));
             if (std::filesystem::create_directory(path)) return;
         }
-        throw std::runtime_error("no scratch folder could be made in " + std::filesystem::temp_directory_path().string());
+        throw std::runtime_error("no scratch folder could be made in " +
+                                 std::filesystem::temp_directory_path().string());
     }
     ~ScratchFolder()
     {

@@ -198,8 +198,8 @@ TEST(Walk, each_directory_is_listed_before_its_subdirectories_and_what_a_line_ca
         {"a directory whose .hidden cannot be read has its subdirectories left out",
          {{"Mixed", "Mixed/Secret", "Mixed/Open", "Mixed/Open/x", "After"}, {"\\Mixed"}},
          {"\\Mixed", "\\After"}, 2},
-        {"an unreadable directory is listed, not walked, not counted", {{"Locked", "Locked/inside", "Open"}, {}, {"\\Locked"}},
-         {"\\Locked", "\\Open"}, 0},
+        {"an unreadable directory is listed, not walked, not counted",
+         {{"Locked", "Locked/inside", "Open"}, {}, {"\\Locked"}}, {"\\Locked", "\\Open"}, 0},
     };
     for (const Case& c : cases) {
         const TreeTable table(c.tree);
@@ -271,7 +271,8 @@ std::vector<Tree> varied_trees()
     // Chains, the first deeper than a path can be.
     Tree deep;
     std::string chain = "c";
-    for (std::size_t depth = 0; depth < kaz_path_units / 2 + 10; ++depth, chain += "/c") deep.directories.push_back(chain);
+    for (std::size_t depth = 0; depth < kaz_path_units / 2 + 10; ++depth, chain += "/c")
+        deep.directories.push_back(chain);
     for (int i = 0; i < 12; ++i) {
         std::string other = std::to_string(i);
         for (int depth = 0; depth < 60; ++depth, other += "/o") deep.directories.push_back(other);
