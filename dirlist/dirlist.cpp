@@ -1,6 +1,8 @@
 #include "dirlist/dirlist.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "dirlist/name_index.h"
@@ -136,21 +138,21 @@ public:
     void hand(std::string_view lines, long long offset)
     {
         if (!thread_) return take(lines, offset);
-        MutexLock lock(mutex_);
-        while (handed_) changed_.wait(mutex_);
+        std::unique_lock lock(mutex_);
+        while (handed_) changed_.wait(lock);
         lines_ = lines;
         offset_ = offset;
         handed_ = true;
-        changed_.wake_all();
+        changed_.notify_all();
     }
 
     // No more lines come: the index writes out what it holds.
     void end()
     {
         if (!thread_) return index_.end_of_lines();
-        MutexLock lock(mutex_);
+        const std::lock_guard lock(mutex_);
         ended_ = true;
-        changed_.wake_all();
+        changed_.notify_all();
     }
 
     // Waits until the index has done so.
@@ -163,18 +165,17 @@ public:
 private:
     void run()
     {
-        MutexLock lock(mutex_);
+        std::unique_lock lock(mutex_);
         for (;;) {
-            while (!handed_ && !ended_) changed_.wait(mutex_);
+            while (!handed_ && !ended_) changed_.wait(lock);
             if (!handed_) break;
-            {
-                MutexUnlock unlocked(mutex_);
-                take(lines_, offset_);
-            }
+            lock.unlock();
+            take(lines_, offset_);
+            lock.lock();
             handed_ = false;
-            changed_.wake_all();
+            changed_.notify_all();
         }
-        MutexUnlock unlocked(mutex_);
+        lock.unlock();
         index_.end_of_lines();
     }
 
@@ -189,7 +190,7 @@ private:
 
     NameIndexWriter& index_;
     Mutex mutex_;
-    Condition changed_;
+    std::condition_variable_any changed_;
     bool handed_ = false;  // lines_ waits for the thread, or is being taken
     bool ended_ = false;
     std::string_view lines_;
@@ -198,7 +199,12 @@ private:
 };
 
 ListWriter::ListWriter(TempFile& file, NameIndexWriter* index)
-    : file_(file),
+    : ListWriter([&file](std::string_view bytes) { return file.write(bytes); }, index)
+{
+}
+
+ListWriter::ListWriter(Write write, NameIndexWriter* index)
+    : write_(std::move(write)),
       feed_(index ? std::make_unique<IndexFeed>(*index) : nullptr),
       buffers_{CheckedBuffer(list_buffer_size), CheckedBuffer(index ? list_buffer_size : 0)}
 {
@@ -208,7 +214,7 @@ ListWriter::~ListWriter() = default;
 
 void ListWriter::write_line(std::string_view path)
 {
-    // A failed write stays failed in the file: the last flush reports it.
+    // A failed write stays failed: the last flush reports it.
     if (length_ + path.size() + list_line_break.size() > list_buffer_size) static_cast<void>(flush());
     char* const buffer = buffers_[current_].data();
     std::memcpy(buffer + length_, path.data(), path.size());
@@ -220,14 +226,14 @@ void ListWriter::write_line(std::string_view path)
 bool ListWriter::flush()
 {
     const std::string_view lines(buffers_[current_].data(), length_);
-    const bool written = file_.write(lines);
+    if (!write_(lines)) failed_ = true;
     if (feed_ && length_ > 0) {
         feed_->hand(lines, written_);
         current_ = 1 - current_;
     }
     written_ += static_cast<long long>(length_);
     length_ = 0;
-    return written;
+    return !failed_;
 }
 
 void ListWriter::end_index()

@@ -3,6 +3,7 @@
 // ("\GAMES\ID"), depth first.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 #include "platform/files.h"
 #include "session/session.h"
 
-class DirectoryReader;
+class DirectorySource;
 class DriveMap;
 class IndexFeed;
 class NameIndexWriter;
@@ -23,14 +24,17 @@ class NameIndexWriter;
 // written).
 Outcome compile_list(Session& session, char drive);
 
-// Lines written to a new list through one large buffer. With a name index,
-// each buffer written is handed to a thread that takes its lines into the
-// index while the walk goes on (on this thread where none can be started).
-// A failed write is remembered, so that a list with a hole never replaces
-// the old one.
+// Lines written to a new list through one large buffer, each buffer full
+// handed to write: the new list's TempFile, or in the tests a string. With a
+// name index, each buffer written is handed to a thread that takes its lines
+// into the index while the walk goes on (on this thread where none can be
+// started). A failed write is remembered, so that a list with a hole never
+// replaces the old one.
 class ListWriter {
 public:
+    using Write = std::function<bool(std::string_view bytes)>;
     explicit ListWriter(TempFile& file, NameIndexWriter* index = nullptr);
+    explicit ListWriter(Write write, NameIndexWriter* index = nullptr);
     ~ListWriter();
     ListWriter(const ListWriter&) = delete;
     ListWriter& operator=(const ListWriter&) = delete;
@@ -44,7 +48,8 @@ public:
     void finish_index();
 
 private:
-    TempFile& file_;
+    Write write_;
+    bool failed_ = false;
     std::unique_ptr<IndexFeed> feed_;
     CheckedBuffer buffers_[2];
     int current_ = 0;        // the buffer being filled
@@ -80,8 +85,9 @@ private:
 // is listed but not walked. Returns how many directories were left out:
 // names a line cannot carry, paths too long for a line, and subdirectories
 // of a directory whose .hidden cannot be read. path holds the same text on
-// return. The walk's depth costs neither stack nor descriptors.
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path);
+// return. The walk's depth costs neither stack nor descriptors. The
+// directories are read from source (dirlist/walk.h).
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path);
 
 // The same walk of a whole drive, with threads threads reading directories
 // (1: this thread alone). The list is the same byte for byte whatever the
