@@ -183,7 +183,8 @@ private:
     {
         for (std::size_t from = 0; from < lines.size();) {
             const std::size_t end = lines.find('\n', from);
-            index_.take(offset + static_cast<long long>(from), without_carriage_return(lines.substr(from, end - from)));
+            index_.take_written(offset + static_cast<long long>(from),
+                                without_carriage_return(lines.substr(from, end - from)));
             from = end + 1;
         }
     }

@@ -267,8 +267,13 @@ NameIndexWriter::~NameIndexWriter() = default;
 
 void NameIndexWriter::take(long long offset, std::string_view line)
 {
+    if (may_be_chosen(line)) take_written(offset, line);
+}
+
+void NameIndexWriter::take_written(long long offset, std::string_view line)
+{
     State& s = *state_;
-    if (!s.file || s.ended || !may_be_chosen(line)) return;
+    if (!s.file || s.ended) return;
     const std::size_t last = line.rfind('\\');
     s.names->take(offset, line.substr(last + 1),
                  [&](long long earlier, std::string_view name) { s.add_name(earlier, name); });

@@ -35,6 +35,11 @@ public:
     // One line of the list, without its line break, and where it begins.
     // A line no search may choose is passed by.
     void take(long long offset, std::string_view line);
+    // The same for a line the compile wrote, which a search may choose
+    // (name_fits_list): it is not looked at again, which at depth costs a
+    // pass over every name of a long line. Were it one the search refuses,
+    // the search would find its line not what it chooses, and scan.
+    void take_written(long long offset, std::string_view line);
 
     // Writes out what is still held once every line has been handed over:
     // the larger part of the work that remains, which need not wait for the
