@@ -182,9 +182,9 @@ private:
     void take(std::string_view lines, long long offset)
     {
         for (std::size_t from = 0; from < lines.size();) {
-            const std::size_t end = lines.find('\n', from);
-            index_.take_written(offset + static_cast<long long>(from),
-                                without_carriage_return(lines.substr(from, end - from)));
+            const auto* newline = static_cast<const char*>(std::memchr(lines.data() + from, '\n', lines.size() - from));
+            const auto end = static_cast<std::size_t>(newline - lines.data());
+            index_.take_written(offset + static_cast<long long>(from), without_carriage_return(lines.substr(from, end - from)));
             from = end + 1;
         }
     }

@@ -12,6 +12,7 @@
 #include "listformat/list_format.h"
 #include "platform/attributes.h"
 #include "platform/fatal.h"
+#include "platform/byte_search.h"
 #include "platform/limits.h"
 
 namespace {
@@ -81,13 +82,15 @@ public:
 
     bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
 
-    // The name now stands for the line at offset. A new name that finds the
-    // set full first has every name handed out (each(hand_out)) and forgotten.
+    // The index's own checksum, which is quick on a short name, serves as the hash.
+    static std::uint64_t hash_of(std::string_view name) { return name_index_checksum(name, 0); }
+
+    // The name (with its hash) now stands for the line at offset. A new name
+    // that finds the set full first has every name handed out
+    // (each(hand_out)) and forgotten.
     template <typename HandOut>
-    void take(long long offset, std::string_view name, HandOut hand_out)
+    void take(long long offset, std::string_view name, std::uint64_t hash, HandOut hand_out)
     {
-        // The index's own checksum, which is quick on a short name, serves as the hash.
-        const std::uint64_t hash = name_index_checksum(name, 0);
         const auto tag = static_cast<std::uint32_t>(hash >> 48) << 16;
         for (std::size_t slot = hash & (slot_count - 1);; slot = (slot + 1) & (slot_count - 1)) {
             const std::uint32_t held = slots_[slot];
@@ -95,7 +98,7 @@ public:
                 if (full_for(name.size())) {
                     each(hand_out);
                     forget();
-                    return take(offset, name, hand_out);
+                    return take(offset, name, hash, hand_out);
                 }
                 const auto id = static_cast<std::uint16_t>(++count_);
                 slots_[slot] = tag | id;
@@ -240,6 +243,21 @@ struct NameIndexWriter::State {
         chunks.written(count);
     }
 
+    // One line that a search may choose, and its last name.
+    void take(long long offset, std::string_view line, std::string_view name, std::uint64_t hash)
+    {
+        if (!file || ended) return;
+        names->take(offset, name, hash, [&](long long earlier, std::string_view named) { add_name(earlier, named); });
+        if (name.data() == line.data() + 1 && has_top) {
+            append_name_index_record(top, offset, line);
+            if (top.size() > top_section_limit) {
+                has_top = false;
+                top.clear();
+                top.shrink_to_fit();
+            }
+        }
+    }
+
     // Removes an older index, which stands for another list, and writes none.
     bool give_up()
     {
@@ -272,20 +290,11 @@ void NameIndexWriter::take(long long offset, std::string_view line)
 
 void NameIndexWriter::take_written(long long offset, std::string_view line)
 {
-    State& s = *state_;
-    if (!s.file || s.ended) return;
-    const std::size_t last = line.rfind('\\');
-    s.names->take(offset, line.substr(last + 1),
-                 [&](long long earlier, std::string_view name) { s.add_name(earlier, name); });
-    if (last == 0 && s.has_top) {
-        append_name_index_record(s.top, offset, line);
-        if (s.top.size() > top_section_limit) {
-            s.has_top = false;
-            s.top.clear();
-            s.top.shrink_to_fit();
-        }
-    }
+    const std::size_t last = static_cast<std::size_t>(find_last_char(line.data(), line.size(), '\\') - line.data());
+    const std::string_view name = line.substr(last + 1);
+    state_->take(offset, line, name, RecentNames::hash_of(name));
 }
+
 
 void NameIndexWriter::withdraw() { static_cast<void>(state_->give_up()); }
 

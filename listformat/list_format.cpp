@@ -138,15 +138,13 @@ std::optional<NameIndexLayout> read_name_index_header(std::string_view bytes)
 void append_name_index_record(std::string& out, long long offset, std::string_view line)
 {
     char digits[name_index_most_digits];
-    std::size_t count = 0;
+    std::size_t first = sizeof digits;  // the digits are written from the last
     auto value = static_cast<unsigned long long>(offset);
     do {
-        digits[count++] = static_cast<char>(digit_base + (value & 0xF));
+        digits[--first] = static_cast<char>(digit_base + (value & 0xF));
         value >>= 4;
     } while (value != 0);
-    while (count > 0) out += digits[--count];
-    out.append(line);
-    out += '\n';
+    out.append(digits + first, sizeof digits - first).append(line) += '\n';
 }
 
 std::optional<NameIndexRecord> read_name_index_record(std::string_view record)
