@@ -184,11 +184,13 @@ def machine():
 
 
 def commit():
-    """The commit of the source beside this script, with "-dirty" for changes not committed."""
+    """The commit of the source beside this script, with "-dirty" where the
+    program's source (outside bench/ and docs/) holds changes not committed."""
     here = os.path.dirname(os.path.abspath(__file__))
     try:
         head = subprocess.run(["git", "-C", here, "rev-parse", "--short", "HEAD"], capture_output=True, text=True, check=True).stdout.strip()
-        dirty = subprocess.run(["git", "-C", here, "status", "--porcelain", "--untracked-files=no"], capture_output=True, text=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", os.path.dirname(here), "status", "--porcelain", "--untracked-files=no", "--", ".", ":!bench", ":!docs"],
+                               capture_output=True, text=True).stdout.strip()
         return head + ("-dirty" if dirty else "")
     except (OSError, subprocess.CalledProcessError):
         return ""
