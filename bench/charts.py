@@ -296,9 +296,9 @@ def jump_chart(records, out, png):
         entry = tables[(shell,)]
         tags, times = entry["tags"], medians(entry)
         every += [value * 1000 for value in times.values()]
-        series = [("kaz-", "kaz, list lines", "lines-kaz-", dict(color=STYLE["kaz"]["color"], marker="o", linewidth=2.4)),
+        series = [("kaz-", "kaz, over a list of so many lines", "lines-kaz-", dict(color=STYLE["kaz"]["color"], marker="o", linewidth=2.4)),
                   ("before-", "kaz before (f3cab9f)", "lines-kaz-", dict(color="#7f8c8d", marker="s", linewidth=1.5, linestyle=":")),
-                  ("zoxide-", "zoxide, database entries", "entries-zoxide-", dict(color="#34495e", marker="^", linewidth=1.5, linestyle="--"))]
+                  ("zoxide-", "zoxide's z, over so many entries", "entries-zoxide-", dict(color="#34495e", marker="^", linewidth=1.5, linestyle="--"))]
         for prefix, label, size_tag, style in series:
             # kaz-10k and before-10k lie at lines-kaz-10k, zoxide-500 at entries-zoxide-500.
             points = sorted((int(tags[size_tag + name[len(prefix):]]), value * 1000)
@@ -313,7 +313,7 @@ def jump_chart(records, out, png):
         log_axis(axis.xaxis, count_formatter())
         log_axis(axis.yaxis, ms_formatter())
         axis.set_title(shell)
-        axis.set_xlabel("entries: lines of the list, or zoxide's (log)")
+        axis.set_xlabel("lines of the list, entries of the database (log)")
     axes[0][0].set_ylabel("one jump, median (log scale)")
     positive = [value for value in every if value > 0.2]
     axes[0][0].set_ylim(min(positive) / 1.5, max(positive) * 1.6)

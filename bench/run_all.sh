@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Every benchmark once, in one run: compile, search, jump. Tables of medians,
 # peak memory and kaz / reference ratios, with PASS or MISS against targets.
-#   bench/run_all.sh [--charts] 2>&1 | tee bench.log
+#   bench/run_all.sh [--charts]
 # The raw figures of every table go to a folder of this run,
 # $BENCH_DIR/run-STAMP (BENCH_OUT names another), with the tables beside them
 # in bench.log, and $BENCH_DIR/results points to it. --charts then draws the
 # charts of docs/performance.md from those figures (charts.py, into
-# docs/charts/) and writes their tables (tables.md in the run's folder).
+# docs/charts/) and writes their tables into docs/performance.md, between
+# its charts.py markers (and all of them into tables.md in the run's folder).
 # Sizes and rounds: TREES, DEPTHS, LISTS, LISTS_UNDER_ONE, JUMP_LISTS,
 # ZOXIDE, RUNS, COLD_RUNS, JUMP_ROUNDS, JUMPS.
 # KAZ_BASE is the "before" binary measured beside kaz (default: the build of
@@ -19,7 +20,7 @@ charts=0
 case ${1:-} in
   --charts) charts=1 ;;
   '') ;;
-  *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,15p' "$0" >&2; exit 2 ;;
 esac
 bench=${BENCH_DIR:-/tmp/kaz-bench}
 export KAZ=${KAZ:-$here/../build/kaz}
@@ -42,5 +43,6 @@ zoxide=${ZOXIDE:-500 50000}
 "$here/jump.sh" --rounds "${JUMP_ROUNDS:-11}" --jumps "${JUMPS:-100}" --lists "${jump_lists// /,}" --zoxide "${zoxide// /,}"
 echo "all benchmarks: $(( ($(date +%s) - started) / 60 )) minutes"
 if [ "$charts" = 1 ]; then
-  /usr/bin/python3 "$here/charts.py" --figures "$BENCH_OUT/figures.jsonl" --out "$here/../docs/charts" --tables "$BENCH_OUT/tables.md"
+  /usr/bin/python3 "$here/charts.py" --figures "$BENCH_OUT/figures.jsonl" --out "$here/../docs/charts" \
+    --tables "$BENCH_OUT/tables.md" --doc "$here/../docs/performance.md"
 fi
