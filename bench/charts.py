@@ -85,9 +85,15 @@ def taken(entries):
     return {
         "runs": " or ".join(str(runs) for runs in sorted({entry["runs"] for entry in entries})),
         "days": " to ".join(dict.fromkeys([days[0], days[-1]])),
-        "commits": ", ".join(sorted({entry.get("commit") or "?" for entry in entries})),
+        "commits": ", ".join(sorted({entry.get("commit") or "unknown" for entry in entries})),
         "load": "" if low is None else (f"load average {low}" if low == high else f"load average {low} to {high}"),
     }
+
+
+def medians_of(runs, what):
+    """"Medians of 5 runs ...", or "One timed run ..." where each command ran once."""
+    single = what.replace("runs", "run", 1).replace("rounds", "round", 1)
+    return f"One timed {single}" if runs == "1" else f"Medians of {runs} {what}"
 
 
 def caption(entries, what):
@@ -96,7 +102,7 @@ def caption(entries, what):
     memory = f", {machine['memory_kib'] / 1048576:.0f} GiB" if machine.get("memory_kib") else ""
     cpu = f" ({machine['cpu']})" if machine.get("cpu") else ""
     load = f"; {about['load']}" if about["load"] else ""
-    return (f"Medians of {about['runs']} {what}, all commands alternating in one run. "
+    return (f"{medians_of(about['runs'], what)}, all commands alternating in one run. "
             f"{machine['cores']} cores{cpu}{memory}, Linux {machine['kernel']}{load}; "
             f"{about['days']}, commit {about['commits']}.")
 
@@ -105,7 +111,7 @@ def run_line(entries, what):
     """The sentence above a table: which run it is."""
     about = taken(entries)
     load = f", {about['load']}" if about["load"] else ""
-    return f"Run of {about['days']} (commit {about['commits']}), medians of {about['runs']} {what}{load}:"
+    return f"Run of {about['days']} (commit {about['commits']}), {medians_of(about['runs'], what).lower()}{load}:"
 
 
 # ---- drawing ----

@@ -24,8 +24,8 @@ case ${1:-} in
 esac
 bench=${BENCH_DIR:-/tmp/kaz-bench}
 export KAZ=${KAZ:-$here/../build/kaz}
-export KAZ_BASE=${KAZ_BASE:-$("$here/build_base.sh")}
-export KAZ_BEFORE=${KAZ_BEFORE:-$(dirname "$KAZ_BASE")/kaz-shell}
+[ -n "${KAZ_BASE:-}" ] || KAZ_BASE=$("$here/build_base.sh")  # a failed build ends the run
+export KAZ_BASE KAZ_BEFORE=${KAZ_BEFORE:-$(dirname "$KAZ_BASE")/kaz-shell}
 export BENCH_OUT=${BENCH_OUT:-$bench/run-$(date -u +%Y%m%dT%H%M%SZ)}
 mkdir -p "$BENCH_OUT"
 ln -sfn "$BENCH_OUT" "$bench/results"
