@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <random>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "helpers.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -494,10 +496,29 @@ TEST(DirList, a_signal_the_caller_ignores_stays_ignored)
     FAIL() << "every compile ended before the signal could reach it";
 }
 
+// What a run killed while it writes the file at path leaves beside it: its
+// unfinished file, as the program writes it, in a child killed outright.
+std::string left_by_a_killed_run(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::vector<std::string> before = list_names(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::optional<TempFile> temp = TempFile::create_beside(path);
+        if (temp && temp->write("\\half\r\n")) raise(SIGKILL);
+        _exit(1);
+    }
+    if (wait_for_exit(child) != -SIGKILL) ADD_FAILURE() << "no unfinished file beside " << path;
+    for (const std::string& name : list_names(folder))
+        if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+    ADD_FAILURE() << "nothing left beside " << path;
+    return "";
+}
+
 // SIGKILL leaves the unfinished list behind; a later compile removes it once
-// it is clearly abandoned, and nothing that may still be in use or that is
-// not of its making.
-TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_are_clearly_abandoned)
+// it is clearly abandoned, and nothing that may still be in use or that it
+// cannot prove it made, whatever its name.
+TEST(DirList, a_compile_removes_the_unfinished_files_of_killed_runs_once_they_are_clearly_abandoned)
 {
     DriveFixture f;
     make_wide_tree(f.c, 20000);
@@ -506,41 +527,86 @@ TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_ar
               -SIGKILL);
     const std::vector<std::string> killed = stray_temporaries(f.c);
     ASSERT_EQ(killed.size(), 1u);
-    const auto make_file = [](const std::string& path) { write_file(path, "\\half\r\n"); };
-    struct Case {
-        std::string name;
-        bool old;      // untouched for an hour
-        bool removed;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {killed[0], true, true, nullptr},
-        {".dir.lst.Fresh1", false, false, make_file},  // may be a run's that has just begun
-        {".dir.lst.Held01", true, false, make_file},   // a run holds it (locked below)
-        {".dir.lst.abc", true, false, make_file},      // not a name of its kind
-        {".dir.lst.abc123.x", true, false, make_file},
-        {".hidden.Abc123", true, false, make_file},
-        {".dir.lst.Link01", true, false, [&](const std::string& path) {
-             if (symlink((f.c + "/dir.lst").c_str(), path.c_str()) != 0) ADD_FAILURE();
-         }},
-        {".dir.lst.Dir001", true, false, [](const std::string& path) { mkdir(path.c_str(), 0755); }},
-        {".dir.lst.Other1", true, !running_as_root(), [](const std::string& path) {
-             write_file(path, "");
-             if (running_as_root() && chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE();
-         }},
+    const std::string list = f.c + "/dir.lst";
+    const auto user_file = [&](const std::string& name) {
+        return [&f, name] {
+            write_file(f.c + "/" + name, "\\GAMES\r\n");
+            return name;
+        };
     };
-    for (const Case& c : cases) {
-        const std::string path = f.c + "/" + c.name;
-        if (c.make) c.make(path);
-        const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-        if (c.old) {
-            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << c.name;
-        }
+    const auto leftover = [&](const std::string& beside) {
+        return [&, beside] { return left_by_a_killed_run(f.c + "/" + beside); };
+    };
+    constexpr long minute = 60, hour = 3600;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // makes the file, returns its name
+        long age;
+        bool removed;
+    } cases[] = {
+        {"the list of a compile killed", [&] { return killed[0]; }, hour, true},
+        {"a killed run's index", leftover("dir.idx"), hour, true},
+        {"a killed run's .hidden", leftover(".hidden"), hour, true},
+        {"a minute old: the run may only be slow", leftover("dir.lst"), minute, false},
+        // The user's own files, whatever they look like.
+        {"backup", user_file(".dir.lst.backup"), hour, false},
+        {"old123", user_file(".dir.lst.old123"), hour, false},
+        {"BACKUP", user_file(".dir.lst.BACKUP"), hour, false},
+        {"index backup", user_file(".dir.idx.backup"), hour, false},
+        {"seven characters", user_file(".dir.lst.backup1"), hour, false},
+        {"abc123.x", user_file(".dir.lst.abc123.x"), hour, false},
+        {".hidden's look-alike", user_file(".hidden.Abc123"), hour, false},
+        {"a leftover's name over the user's bytes",
+         [&] {
+             const std::string name = left_by_a_killed_run(list);
+             write_file(f.c + "/" + name, "\\GAMES\r\n");
+             return name;
+         },
+         hour, false},
+        {"a leftover's bytes under another leftover's name",
+         [&] {
+             const std::string from = left_by_a_killed_run(list), to = left_by_a_killed_run(list);
+             write_file(f.c + "/" + to, read_file(f.c + "/" + from));
+             std::remove((f.c + "/" + from).c_str());
+             return to;
+         },
+         hour, false},
+        {"held by a run (locked below)", leftover("dir.lst"), hour, false},
+        {"a link to a leftover",
+         [&] {
+             const std::string name = left_by_a_killed_run(list), link = left_by_a_killed_run(list);
+             std::remove((f.c + "/" + link).c_str());
+             if (symlink(name.c_str(), (f.c + "/" + link).c_str()) != 0) ADD_FAILURE();
+             std::remove((f.c + "/" + name).c_str());
+             return link;
+         },
+         hour, false},
+        {"another user's",
+         [&] {
+             const std::string name = left_by_a_killed_run(list);
+             if (running_as_root() && chown((f.c + "/" + name).c_str(), 65534, 65534) != 0) ADD_FAILURE();
+             return name;
+         },
+         hour, !running_as_root()},
+    };
+    // All made first: each killed run's own start removes what is old already.
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.make());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const struct timespec then[2] = {{time(nullptr) - cases[i].age, 0}, {time(nullptr) - cases[i].age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + names[i]).c_str(), then, AT_SYMLINK_NOFOLLOW), 0) << cases[i].what;
     }
-    const int held = open((f.c + "/.dir.lst.Held01").c_str(), O_RDWR);
+    const auto held_case = std::find_if(std::begin(cases), std::end(cases),
+                                        [](const Case& c) { return std::string_view(c.what).starts_with("held"); });
+    const int held = open((f.c + "/" + names[static_cast<std::size_t>(held_case - std::begin(cases))]).c_str(), O_RDWR);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
     close(held);
-    for (const Case& c : cases) EXPECT_EQ(exists(f.c + "/" + c.name), !c.removed) << c.name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        struct stat info;
+        EXPECT_EQ(lstat((f.c + "/" + names[i]).c_str(), &info) != 0, cases[i].removed)
+            << cases[i].what << ": " << names[i];
+    }
     EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 

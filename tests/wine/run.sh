@@ -623,6 +623,50 @@ for i in range(200):
   else fail "Ctrl-C during a compile (left: ${unfinished:-nothing}; list: $(od -c "$f/dir.lst" | head -2))"; printf '%s\n' "$compiled"; fi
 fi
 
+# A compile killed outright (kill -9) leaves its unfinished list behind,
+# which ends in a mark naming its name's random letters. A later compile
+# beside it removes it once it is clearly abandoned, untouched for five
+# minutes, and nothing it cannot prove it made, whatever the name.
+k="$base/k"
+python3 -c 'import os, sys
+for i in range(100):
+    for j in range(100): os.makedirs(f"{sys.argv[1]}/T{i}/S{j}")' "$k"
+ln -sfn "$k" "$WINEPREFIX/dosdevices/k:"
+printf '@rem\r\n' > "$base/killed.cmd"
+ln -sfn "$base/killed.cmd" "$d/killed.cmd"
+unfinished_lists() { compgen -G "$k/.dir.lst.kaz-unfinished-*"; }
+kill_a_compile() {  # leaves one more unfinished list in k:, if a round lands before the compile ends
+  local before pid status round
+  before=$(unfinished_lists | wc -l)
+  for round in 1 2 3 4; do
+    (cd "$k" && exec "$wine" 't:\kaz\kaz.exe' 'd:\killed.cmd' -mk > /dev/null 2>&1) &
+    pid=$!
+    until [ "$(unfinished_lists | wc -l)" -gt "$before" ] || ! kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
+    kill -9 "$pid" 2> /dev/null
+    { wait "$pid"; status=$?; } 2> /dev/null
+    [ "$status" = 137 ] && return
+  done
+}
+kill_a_compile
+old=$(unfinished_lists)
+kill_a_compile
+fresh=$(unfinished_lists | grep -vxF "$old")
+look_alike="$k/.dir.lst.kaz-unfinished-0000000000000000"
+printf '\\Mine\r\n' | tee "$k/.dir.lst.backup" "$k/.dir.lst.old123" > "$look_alike"
+touch -d '1 hour ago' "$old" "$k/.dir.lst.backup" "$k/.dir.lst.old123" "$look_alike"
+touch -d '1 minute ago' "$fresh"
+killed=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\nk:\ncd \\\n'
+  step killed_compile "-m"
+} | session)
+check "$killed" killed_compile $'KAZ: compiling directory list\nstatus 0\nk:\\'
+if [ -n "$old" ] && [ -n "$fresh" ] && [ ! -e "$old" ] && [ -e "$fresh" ] && [ -e "$k/.dir.lst.backup" ] &&
+   [ -e "$k/.dir.lst.old123" ] && [ -e "$look_alike" ]; then
+  pass "a killed compile's list removed once abandoned, nothing else"
+else
+  fail "killed compiles: old ${old:-none}, fresh ${fresh:-none}; left: $(compgen -G "$k/.*")"
+fi
+
 # The launcher is never written, and every run removed its own command file.
 # The build fills in the version and keeps every other byte.
 sed "s/@PROJECT_VERSION@/$version/" "$source_dir/shell/kaz.cmd" | cmp -s - "$base/kaz.cmd.installed" &&
