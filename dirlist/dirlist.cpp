@@ -35,10 +35,52 @@ void tell_not_hidden(Session& session, const Compile& compile, AttributeChange h
                                     unreadable ? "is not a file that can be read" : "could not be written"));
 }
 
-void report_left_out(Session& session, int left_out)
+// Why a name cannot stand in a line of the list, as the message says it.
+std::string why_the_name_is_left_out(std::string_view name)
 {
-    if (left_out == 1) session.console.write("KAZ: 1 directory left out\n");
-    if (left_out > 1) session.console.write(formatted("KAZ: %d directories left out\n", left_out));
+    const std::size_t at = name.find_first_of(names_a_list_cannot_carry);
+    if (at != std::string_view::npos) {
+        switch (name[at]) {
+            case '\n':
+                return "its name holds a line feed";
+            case '\r':
+                return "its name holds a carriage return";
+            case '\x1A':
+                return "its name holds Ctrl-Z";
+            case '\\':
+                return "its name holds a backslash";
+            case '"':
+                return "its name holds a double quote";
+            default:
+                return formatted("its name holds %s", controls_escaped(name.substr(at, 1)).c_str());
+        }
+    }
+    if (!name.empty() && name.back() == '.') return "Windows drops the period at its name's end";
+    if (!name.empty() && name.back() == ' ') return "Windows drops the blank at its name's end";
+    return "Windows cannot open a folder of that name";
+}
+
+// "1 directory left out" names the first one and why, and counts the rest,
+// so that the user can find it.
+void report_left_out(Session& session, const Compile& compile, int left_out, const FirstLeftOut& first)
+{
+    if (left_out <= 0) return;
+    std::string folder = session.drives.host_path(compile.drive, first.folder);
+    std::string what, why;
+    if (first.why == FirstLeftOut::Why::hidden_names_unknown) {
+        what = first.count == 1 ? "the one" : formatted("the %d", first.count);
+        what += formatted(" in '%s'", controls_escaped(folder).c_str());
+        why = "its .hidden cannot be read";
+    } else {
+        if (folder.back() != host_separator) folder += host_separator;
+        what = formatted("'%s'", controls_escaped(folder + first.name).c_str());
+        why = first.why == FirstLeftOut::Why::path_too_long ? "its path is too long"
+                                                            : why_the_name_is_left_out(first.name);
+    }
+    const int rest = left_out - (first.why == FirstLeftOut::Why::hidden_names_unknown ? first.count : 1);
+    session.console.write(formatted("KAZ: %d director%s left out: %s (%s)%s\n", left_out, left_out == 1 ? "y" : "ies",
+                                    what.c_str(), why.c_str(),
+                                    rest > 0 ? formatted(" and %d more", rest).c_str() : ""));
 }
 
 // The walk goes to a private file beside the list, which replaces the list
@@ -48,11 +90,12 @@ bool write_list(Session& session, const Compile& compile)
 {
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
     int left_out = 0;
+    WalkReport report;
     bool written = false;
     AttributeChange hiding = AttributeChange::done;
     if (temp) {
         ListWriter writer(*temp);
-        left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
+        left_out = walk_drive(session.drives, compile.drive, writer, walk_threads(), &report);
         written = writer.flush();
         SignalHold hold;
         if (written) {
@@ -75,7 +118,7 @@ bool write_list(Session& session, const Compile& compile)
         session.console.write(
             formatted("KAZ: couldn't write directory list '%s'\n", controls_escaped(compile.list).c_str()));
     }
-    report_left_out(session, left_out);
+    report_left_out(session, compile, left_out, report.first_left_out);
     if (written) tell_not_hidden(session, compile, hiding);
     return written;
 }

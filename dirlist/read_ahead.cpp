@@ -375,9 +375,10 @@ private:
 
 }  // namespace
 
-int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers, ListWriter& writer)
+int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers, ListWriter& writer,
+                       WalkReport* report)
 {
     ReadAhead listings(readers);
     PathBuffer path;
-    return walk_listings(listings, writer, path, readers[0]->root_units());
+    return walk_listings(listings, writer, path, readers[0]->root_units(), report);
 }

@@ -85,7 +85,19 @@ Step step_for(std::string_view path, const Subdirectories& names, std::size_t i,
     return names.is_leaf(i) ? Step::list : Step::list_and_enter;
 }
 
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units)
+namespace {
+
+// Once a walk, out of the way of the loop.
+[[gnu::noinline, gnu::cold]] void note_first_left_out(WalkReport* report, std::string_view folder,
+                                                      std::string_view name, FirstLeftOut::Why why, int count)
+{
+    if (!report) return;
+    report->first_left_out = {why, std::string(folder), std::string(name), count};
+}
+
+}  // namespace
+
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units, WalkReport* report)
 {
     int left_out = 0;
     const std::size_t start_length = path.length();
@@ -93,6 +105,7 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
     // the call stack.
     std::vector<Level> levels;
     levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+    if (left_out > 0) note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.names->size()) {
@@ -102,39 +115,50 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
         }
         const std::size_t i = level.next++;
         // The buffer may hold a deeper path, but always begins with this level's.
-        const Step step = step_for(path.view().substr(0, level.path_length), *level.names, i, root_units);
+        const std::string_view folder = path.view().substr(0, level.path_length);
+        const Step step = step_for(folder, *level.names, i, root_units);
         if (step == Step::pass_by) continue;
         if (step == Step::leave_out) {
-            ++left_out;
+            if (left_out++ == 0) {
+                const std::string_view name = level.names->name(i);
+                note_first_left_out(report, folder, name,
+                                    name_fits_list(name) ? FirstLeftOut::Why::path_too_long : FirstLeftOut::Why::name,
+                                    1);
+            }
             continue;
         }
         path.cut(level.path_length);
         static_cast<void>(path.push(level.names->name(i)));  // step_for has found that it fits
         writer.write_line(path.view());
-        if (step == Step::list_and_enter) levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+        if (step == Step::list_and_enter) {
+            const int before = left_out;
+            levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+            if (before == 0 && left_out > 0)
+                note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+        }
     }
     path.cut(start_length);
     return left_out;
 }
 
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
+int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path, WalkReport* report)
 {
     ReadOnTheSpot listings(reader);
-    return walk_listings(listings, writer, path, reader.root_units());
+    return walk_listings(listings, writer, path, reader.root_units(), report);
 }
 
-int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads)
+int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads, WalkReport* report)
 {
     if (threads <= 1) {
         DirectoryReader reader(drives, drive);
         PathBuffer path;
-        return walk_directories(reader, writer, path);
+        return walk_directories(reader, writer, path, report);
     }
     // Every reader is made here, on this thread, before any other starts.
     std::vector<std::unique_ptr<DirectoryReader>> readers;
     readers.push_back(std::make_unique<DirectoryReader>(drives, drive, threads));
     while (readers.size() < threads) readers.push_back(readers.front()->companion());
-    return walk_reading_ahead(readers, writer);
+    return walk_reading_ahead(readers, writer, report);
 }
 
 std::size_t walk_threads()

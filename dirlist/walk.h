@@ -24,7 +24,8 @@ public:
 
 // walk_directories over any Listings; root_units is the length of the
 // drive root's host path (DirectoryReader::root_units).
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units);
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units,
+                  WalkReport* report = nullptr);
 
 // What the walk does with subdirectory i of the directory at drive path
 // path. Whoever reads ahead must enter exactly the directories the walk will.
@@ -38,4 +39,5 @@ int leave_out_unknown_hidden(DirectoryReader::Result result, Subdirectories& nam
 
 // walk_drive with other threads reading ahead: readers holds one reader a
 // thread, the first for the walk's own thread.
-int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers, ListWriter& writer);
+int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers, ListWriter& writer,
+                       WalkReport* report = nullptr);

@@ -98,7 +98,12 @@ TEST(DirList, the_list_is_the_same_whatever_the_number_of_threads)
     DriveFixture f;
     make_varied_tree(f.c);
     expect_the_same_list_whatever_the_threads(f);
-    EXPECT_EQ(compile_with_threads(f, "1", {}).second, "KAZ: compiling directory list\nKAZ: 3 directories left out\n");
+    // The first left out is whichever of the two the file system gives first.
+    const std::string out = compile_with_threads(f, "1", {}).second;
+    const std::string heading = "KAZ: compiling directory list\nKAZ: 3 directories left out: ";
+    EXPECT_TRUE(out == heading + "the 2 in '" + f.c + "/Mixed/Unknown' (its .hidden cannot be read) and 1 more\n" ||
+                out == heading + "'" + f.c + "/Mixed/bad\\name' (its name holds a backslash) and 2 more\n")
+        << out;
 }
 
 TEST(DirList, unreadable_directories_are_listed_alike_whatever_the_number_of_threads)
@@ -157,13 +162,34 @@ TEST(DirList, empty_drive_gives_an_empty_list)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "");
 }
 
+// The message names the first left out, escaped, and why, and counts the rest.
 TEST(DirList, names_the_list_cannot_carry_are_left_out_with_their_subtrees_and_counted)
 {
-    DriveFixture f;
-    make_dirs(f.c, {"Good", "line\nbreak/sub", "carriage\rreturn", "ctrl\x1Az", "back\\slash/sub"});
-    InProcessResult r = run_in_process(f, {"-m"});
-    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Good\r\n");
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 4 directories left out\n");
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* why;
+    } cases[] = {
+        {"line\nbreak", "line\\x0abreak", "its name holds a line feed"},
+        {"carriage\rreturn", "carriage\\x0dreturn", "its name holds a carriage return"},
+        {"ctrl\x1Az", "ctrl\\x1az", "its name holds Ctrl-Z"},
+        {"back\\slash", "back\\slash", "its name holds a backslash"},
+    };
+    DriveFixture all;
+    make_dirs(all.c, {"Good"});
+    for (const auto& c : cases) {
+        DriveFixture f;
+        make_dirs(f.c, {"Good", std::string(c.name) + "/sub"});
+        make_dirs(all.c, {std::string(c.name) + "/sub"});
+        InProcessResult r = run_in_process(f, {"-m"});
+        EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Good\r\n");
+        EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + f.c + "/" + c.shown + "' (" +
+                             c.why + ")\n");
+    }
+    InProcessResult r = run_in_process(all, {"-m"});
+    EXPECT_EQ(read_file(all.c + "/dir.lst"), "\\Good\r\n");
+    EXPECT_TRUE(r.out.starts_with("KAZ: compiling directory list\nKAZ: 4 directories left out: '" + all.c + "/"));
+    EXPECT_TRUE(r.out.ends_with(") and 3 more\n")) << r.out;
 }
 
 TEST(DirList, names_ending_in_a_period_or_a_blank_are_listed_here)
@@ -183,7 +209,10 @@ TEST(DirList, directories_whose_path_does_not_fit_are_left_out_never_cut)
     std::string list = read_file(f.c + "/dir.lst");
     // 20 levels of 201 characters fit; the 21st would pass 4091 and is left out with the 22nd.
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    std::string path = f.c;
+    for (int level = 0; level < 21; ++level) path += "/" + std::string(200, 'n');
+    EXPECT_EQ(r.out,
+              "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + path + "' (its path is too long)\n");
 }
 
 TEST(DirList, a_directory_whose_host_path_the_host_cannot_take_is_left_out)
@@ -204,7 +233,12 @@ TEST(DirList, a_directory_whose_host_path_the_host_cannot_take_is_left_out)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), levels + 1);
     const std::string reachable_line = list.substr(list.rfind('\\', list.size() - 3) + 1);
     EXPECT_EQ(reachable_line, reachable + "\r\n");
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    // The one left out is beside the one listed last.
+    std::string chain = list.substr(list.rfind('\n', list.size() - 3) + 1);
+    chain = chain.substr(0, chain.rfind('\\'));
+    std::replace(chain.begin(), chain.end(), '\\', '/');
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + f.c + chain + "/" + too_long +
+                         "' (its path is too long)\n");
     // The directory listed can be entered.
     r = run_in_process(f, {"aaa"});
     EXPECT_EQ(f.appended().size(), std::string("@CD \r\n").size() + 4095 - static_cast<std::size_t>(root)) << r.out;
@@ -222,9 +256,12 @@ TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
     tight.open_files_limit = 32;
     ProcessResult r = run_kaz(f, {"-m"}, tight);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
     std::string list = read_file(f.c + "/dir.lst");
     const auto fit = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2045, (4095 - f.c.size()) / 2));
+    std::string first = f.c;
+    for (std::ptrdiff_t level = 0; level <= fit; ++level) first += "/d";
+    EXPECT_EQ(r.out,
+              "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + first + "' (its path is too long)\n");
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), fit);
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
@@ -395,7 +432,9 @@ TEST(DirList, a_hidden_file_that_cannot_be_read_never_lets_a_hidden_name_into_th
             EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n\\Work\\Open\r\n") << c.name;
         } else {
             // Which of its subdirectories are hidden is unknown: all are left out, and counted.
-            EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 2 directories left out\n") << c.name;
+            EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 2 directories left out: the 2 in '" + f.c +
+                                 "/Work' (its .hidden cannot be read)\n")
+                << c.name;
             EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n") << c.name;
         }
     }

@@ -129,8 +129,19 @@ output=$({
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out="KAZ: compiling directory list"$'\n'"KAZ: $((4 + ${#devices[@]} + ${#forbidden[@]})) directories left out"
-check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
+# The message names the first left out, whichever the walk meets first, and
+# counts the rest.
+left_out=$((4 + ${#devices[@]} + ${#forbidden[@]}))
+check_left_out() {  # check_left_out OUTPUT STEP BEFORE AFTER: BEFORE, the compile's lines, AFTER
+    local got
+    got=$(after "$1" "$2")
+    if [[ $got == "$3KAZ: compiling directory list"$'\n'"KAZ: $left_out directories left out: 'D:\\"*") and $((left_out - 1)) more$4" ]]; then
+      pass "$2"
+    else
+      fail "$2"; printf -- '--- got\n%s\n' "$got"
+    fi
+}
+check_left_out "$output" compile "" $'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
 check "$output" ampersand $'status 1\nd:\\R&D'
@@ -140,8 +151,8 @@ check "$output" blank     $'status 1\nd:\\My Docs'
 check "$output" named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
 check "$output" drive     $'status 1\nd:\\Games'
 check "$output" back      $'status 1\nd:\\Games\\Id'
-check "$output" stale     $'KAZ: directory list requires updating\n'"$left_out"$'\nstatus 1\nd:\\Work\\New\\Old'
-check "$output" retry     $'KAZ: couldn\'t find \'fresh\'\n'"$left_out"$'\nstatus 1\nd:\\Fresh'
+check_left_out "$output" stale $'KAZ: directory list requires updating\n' $'\nstatus 1\nd:\\Work\\New\\Old'
+check_left_out "$output" retry $'KAZ: couldn\'t find \'fresh\'\n' $'\nstatus 1\nd:\\Fresh'
 check "$output" missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\Fresh'
 check "$output" acute     $'status 1\nd:\\Música'
 check "$output" tilde     $'status 1\nd:\\Niño'
