@@ -1,6 +1,9 @@
 #include "dirlist/dirlist.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dirlist/name_index.h"
@@ -21,6 +24,95 @@ constexpr std::size_t pattern_length = 4;
 struct Compile {
     int drive;
     std::string list;  // host path of the list
+};
+
+// At a terminal, a line below the heading that says how far a long walk
+// has come: from about a second on, written over in place a few times a
+// second, and cleared at the end. It is told of each directory the walk
+// enters and reads the clock only at some; nothing at all is written where
+// the output is not a terminal.
+class ProgressLine final : public WalkProgress {
+public:
+    ProgressLine(Console& console, std::size_t columns, const DriveMap& drives, int drive)
+        : console_(console),
+          columns_(columns),
+          drives_(drives),
+          drive_(drive),
+          next_(std::chrono::steady_clock::now() + first_after)
+    {
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() override { clear(); }
+
+    void entered(std::size_t lines, std::string_view path) override
+    {
+        if (--until_clock_ > 0) return;
+        // The clock is read about every few tens of milliseconds, on a fast
+        // drive every few thousand directories, on a slow one at each.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_clock_ < clock_every / 2) stride_ = std::min(stride_ * 2, most_stride);
+        if (now - last_clock_ > clock_every * 2) stride_ = std::max(stride_ / 2, 1);
+        until_clock_ = stride_;
+        last_clock_ = now;
+        if (now < next_) return;
+        next_ = now + between_updates;
+        show(lines, path.substr(0, path.find('\\', 1)));
+    }
+
+    void clear()
+    {
+        if (shown_ == 0) return;
+        std::string blank(shown_ + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        console_.write(blank);
+        shown_ = 0;
+    }
+
+private:
+    static constexpr auto first_after = std::chrono::seconds(1);
+    static constexpr auto between_updates = std::chrono::milliseconds(250);
+    static constexpr auto clock_every = std::chrono::milliseconds(20);
+    static constexpr int most_stride = 4096;
+
+    void show(std::size_t lines, std::string_view top_level)
+    {
+        const std::string line =
+            formatted("KAZ: %llu directories so far, reading '%s'", static_cast<unsigned long long>(lines),
+                      controls_escaped(drives_.host_path(drive_, top_level)).c_str());
+        // Never as wide as the terminal: a line that wraps cannot be written
+        // over. A character beyond ASCII may take two columns.
+        std::size_t width = 0, end = 0;
+        while (end < line.size()) {
+            const std::size_t next = next_character(line, end);
+            const std::size_t more = static_cast<unsigned char>(line[end]) < 0x80 ? 1 : 2;
+            if (width + more >= columns_) break;
+            width += more;
+            end = next;
+        }
+        std::string text(1, '\r');
+        text.append(line, 0, end);
+        if (width < shown_) text.append(shown_ - width, ' ');
+        console_.write(text);
+        shown_ = std::max(shown_, width);
+    }
+
+    static std::size_t next_character(std::string_view text, std::size_t at)
+    {
+        do ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        return at;
+    }
+
+    Console& console_;
+    std::size_t columns_;
+    const DriveMap& drives_;
+    int drive_;
+    std::chrono::steady_clock::time_point next_;
+    std::chrono::steady_clock::time_point last_clock_;
+    int stride_ = 1;  // directories between two readings of the clock
+    int until_clock_ = 1;
+    std::size_t shown_ = 0;  // the columns the line on the screen takes
 };
 
 // A .hidden that keeps the list from being hidden is told once a run.
@@ -95,7 +187,13 @@ bool write_list(Session& session, const Compile& compile)
     AttributeChange hiding = AttributeChange::done;
     if (temp) {
         ListWriter writer(*temp);
+        std::optional<ProgressLine> progress;
+        if (const std::size_t columns = session.console.terminal_columns(); columns > 0) {
+            progress.emplace(session.console, columns, session.drives, compile.drive);
+            report.progress = &*progress;
+        }
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads(), &report);
+        if (progress) progress->clear();
         written = writer.flush();
         SignalHold hold;
         if (written) {

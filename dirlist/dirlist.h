@@ -70,9 +70,18 @@ struct FirstLeftOut {
     int count = 0;
 };
 
+// Told of a walk's progress as it enters each directory, on the walk's own
+// thread: how many lines it has written, and the drive path it has entered.
+class WalkProgress {
+public:
+    virtual ~WalkProgress() = default;
+    virtual void entered(std::size_t lines, std::string_view path) = 0;
+};
+
 // What a walk reports besides the lines and how many it left out.
 struct WalkReport {
     FirstLeftOut first_left_out;
+    WalkProgress* progress = nullptr;
 };
 
 // Writes one line per directory below the directory in path (the root for

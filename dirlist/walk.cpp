@@ -100,6 +100,8 @@ namespace {
 int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units, WalkReport* report)
 {
     int left_out = 0;
+    std::size_t lines = 0;
+    WalkProgress* const progress = report ? report->progress : nullptr;
     const std::size_t start_length = path.length();
     // The walk keeps its own stack of levels, so a deep tree costs heap, not
     // the call stack.
@@ -130,11 +132,13 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
         path.cut(level.path_length);
         static_cast<void>(path.push(level.names->name(i)));  // step_for has found that it fits
         writer.write_line(path.view());
+        ++lines;
         if (step == Step::list_and_enter) {
             const int before = left_out;
             levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
             if (before == 0 && left_out > 0)
                 note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+            if (progress) progress->entered(lines, path.view());
         }
     }
     path.cut(start_length);

@@ -649,6 +649,69 @@ TEST(DirList, a_compile_removes_the_unfinished_files_of_killed_runs_once_they_ar
     EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 
+// A compile made slow by strace, which holds back each read of a directory
+// by 20 ms: on one thread the walk takes seconds whatever the machine.
+struct SlowCompile {
+    std::string strace = shell_output("command -v strace | tr -d '\\n'");
+    std::vector<std::string> args;
+    SlowCompile(DriveFixture& f)
+    {
+        // One top-level folder, whose name the line shows escaped, with 60
+        // directories below it that the walk reads.
+        for (int i = 0; i < 60; ++i) make_dirs(f.c, {"Slow\x1b[31m/d" + std::to_string(i) + "/leaf"});
+        f.env["KAZ_THREADS"] = "1";
+        f.env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run under ptrace
+        args = {
+            "-f",       "-qq", "-o", "/dev/null", "-e", "trace=getdents64", "-e", "inject=getdents64:delay_enter=20000",
+            KAZ_BINARY, f.cmd, "-m"};
+    }
+};
+
+// At a terminal a long compile shows how far it has come on one line,
+// written over in place and cleared at the end, never wider than the
+// terminal and never with a raw control character of a name.
+TEST(DirList, a_long_compile_at_a_terminal_shows_its_progress_on_one_line_and_clears_it)
+{
+    DriveFixture f;
+    SlowCompile slow(f);
+    if (slow.strace.empty()) GTEST_SKIP() << "strace is not installed";
+    PtyProcess terminal(slow.args, f.env, f.c, slow.strace);
+    const std::string progress = "\rKAZ: ";
+    ASSERT_TRUE(terminal.wait_for(progress, 60000)) << terminal.seen;
+    ASSERT_EQ(terminal.finish(60000), 0) << terminal.seen;
+    const std::string& seen = terminal.seen;
+    ASSERT_TRUE(seen.starts_with("KAZ: compiling directory list\r\n" + progress)) << seen;
+    const std::size_t last = seen.rfind(progress);
+    const std::size_t cleared = seen.find('\r', last + 1);
+    ASSERT_NE(cleared, std::string::npos) << seen;
+    // Blanks over the line, back to its start, and nothing after.
+    EXPECT_EQ(seen.substr(cleared), "\r" + std::string(seen.size() - cleared - 2, ' ') + "\r") << seen;
+    const std::string lines = seen.substr(seen.find('\n') + 1, cleared - seen.find('\n') - 1);
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
+    EXPECT_NE(lines.find("directories so far, reading '" + f.c.substr(0, 10)), std::string::npos) << lines;
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < lines.size(); at = lines.find('\r', at + 1)) {
+        const std::size_t end = std::min(lines.find('\r', at + 1), lines.size());
+        widest = std::max(widest, end - at - 1);
+    }
+    EXPECT_LT(widest, 80u) << lines;  // the terminal's 80 columns: a line as wide would wrap
+    EXPECT_EQ(seen.size() - cleared - 2, widest) << seen;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+}
+
+// Where the output is not a terminal, the same compile prints its heading
+// alone: lists, messages and scripts read what they always read.
+TEST(DirList, a_long_compile_prints_no_progress_where_the_output_is_not_a_terminal)
+{
+    DriveFixture f;
+    SlowCompile slow(f);
+    if (slow.strace.empty()) GTEST_SKIP() << "strace is not installed";
+    const ProcessResult r = run_process(slow.strace, slow.args, f.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+}
+
 TEST(DirList, two_compiles_at_once_leave_one_complete_list)
 {
     DriveFixture f;

@@ -678,6 +678,24 @@ else
   fail "killed compiles: old ${old:-none}, fresh ${fresh:-none}; left: $(compgen -G "$k/.*")"
 fi
 
+# At a console a long compile shows how far it has come on one line,
+# written over in place and cleared at the end: script(1) gives Wine one,
+# and one thread walks k:'s 10,000 directories for seconds under Wine.
+if command -v script > /dev/null; then
+  progress=$(cd "$base" && KAZ_THREADS=1 SHELL=/bin/sh timeout 120 \
+    script -qefc "exec '$wine' 't:\\kaz\\kaz.exe' 'd:\\killed.cmd' -mk" /dev/null < /dev/null 2>&1)
+  after_progress=${progress##*directories so far, reading }
+  case "$progress" in
+    *"KAZ: compiling directory list for K:"*"directories so far, reading 'K:\T"*)
+      # Wine's console draws the blanks written over the line as an erase.
+      case "$after_progress" in
+        *$'\r\e[K'* | *$'\r'"          "*) pass "progress at a console, cleared at the end" ;;
+        *) fail "progress at a console not cleared"; printf '%s\n' "$after_progress" | od -c | tail -5 ;;
+      esac ;;
+    *) fail "no progress at a console"; printf '%s\n' "$progress" | od -c | head -20 ;;
+  esac
+fi
+
 # The launcher is never written, and every run removed its own command file.
 # The build fills in the version and keeps every other byte.
 sed "s/@PROJECT_VERSION@/$version/" "$source_dir/shell/kaz.cmd" | cmp -s - "$base/kaz.cmd.installed" &&
