@@ -78,7 +78,8 @@ private:
     void show(std::size_t lines, std::string_view top_level)
     {
         const std::string line =
-            formatted("KAZ: %llu directories so far, reading '%s'", static_cast<unsigned long long>(lines),
+            formatted("KAZ: %llu director%s so far, reading '%s'", static_cast<unsigned long long>(lines),
+                      lines == 1 ? "y" : "ies",
                       controls_escaped(drives_.host_path(drive_, top_level)).c_str());
         // Never as wide as the terminal: a line that wraps cannot be written
         // over. A character beyond ASCII may take two columns.

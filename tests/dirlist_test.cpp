@@ -688,7 +688,7 @@ TEST(DirList, a_long_compile_at_a_terminal_shows_its_progress_on_one_line_and_cl
     EXPECT_EQ(seen.substr(cleared), "\r" + std::string(seen.size() - cleared - 2, ' ') + "\r") << seen;
     const std::string lines = seen.substr(seen.find('\n') + 1, cleared - seen.find('\n') - 1);
     EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
-    EXPECT_NE(lines.find("directories so far, reading '" + f.c.substr(0, 10)), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" so far, reading '" + f.c.substr(0, 10)), std::string::npos) << lines;
     std::size_t widest = 0;
     for (std::size_t at = 0; at < lines.size(); at = lines.find('\r', at + 1)) {
         const std::size_t end = std::min(lines.find('\r', at + 1), lines.size());

@@ -679,14 +679,21 @@ else
 fi
 
 # At a console a long compile shows how far it has come on one line,
-# written over in place and cleared at the end: script(1) gives Wine one,
-# and one thread walks k:'s 10,000 directories for seconds under Wine.
+# written over in place and cleared at the end. script(1) gives Wine one;
+# the compile is held still for a moment once its walk has begun, so that
+# the walk has run for over a second however fast the machine.
 if command -v script > /dev/null; then
-  progress=$(cd "$base" && KAZ_THREADS=1 SHELL=/bin/sh timeout 120 \
-    script -qefc "exec '$wine' 't:\\kaz\\kaz.exe' 'd:\\killed.cmd' -mk" /dev/null < /dev/null 2>&1)
-  after_progress=${progress##*directories so far, reading }
+  cat > "$base/held.sh" << 'HELD'
+KAZ_THREADS=1 "$1" 't:\kaz\kaz.exe' 'd:\killed.cmd' -mk < /dev/tty &
+pid=$!
+until ls "$2"/.dir.lst.kaz-unfinished-* > /dev/null 2>&1 || ! kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
+kill -STOP "$pid"; sleep 1.5; kill -CONT "$pid"
+wait "$pid"
+HELD
+  progress=$(cd "$base" && SHELL=/bin/sh timeout 120 script -qefc "sh '$base/held.sh' '$wine' '$k'" /dev/null < /dev/null 2>&1)
+  after_progress=${progress##* so far, reading }
   case "$progress" in
-    *"KAZ: compiling directory list for K:"*"directories so far, reading 'K:\T"*)
+    *"KAZ: compiling directory list for K:"*" so far, reading 'K:\T"*)
       # Wine's console draws the blanks written over the line as an erase.
       case "$after_progress" in
         *$'\r\e[K'* | *$'\r'"          "*) pass "progress at a console, cleared at the end" ;;
