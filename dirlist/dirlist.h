@@ -3,6 +3,7 @@
 // ("\GAMES\ID"), depth first.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 #include "platform/files.h"
 #include "session/session.h"
 
-class DirectoryReader;
+class DirectorySource;
 class DriveMap;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
@@ -21,17 +22,22 @@ class DriveMap;
 // written).
 Outcome compile_list(Session& session, char drive);
 
-// Lines written to a new list through one large buffer. A failed write is
-// remembered, so that a list with a hole never replaces the old one.
+// Lines written to a new list through one large buffer, each buffer full
+// handed to write: the new list's TempFile, or in the tests a string. A
+// failed write is remembered, so that a list with a hole never replaces the
+// old one.
 class ListWriter {
 public:
+    using Write = std::function<bool(std::string_view bytes)>;
     explicit ListWriter(TempFile& file);
+    explicit ListWriter(Write write);
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
     [[nodiscard]] bool flush();
 
 private:
-    TempFile& file_;
+    Write write_;
+    bool failed_ = false;
     CheckedBuffer buffer_;
     std::size_t length_ = 0;
 };
@@ -92,8 +98,9 @@ struct WalkReport {
 // names a line cannot carry, paths too long for a line, and subdirectories
 // of a directory whose .hidden cannot be read; the first of them goes to
 // report, when given. path holds the same text on return. The walk's depth
-// costs neither stack nor descriptors.
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path, WalkReport* report = nullptr);
+// costs neither stack nor descriptors. The directories are read from
+// source (dirlist/walk.h).
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path, WalkReport* report = nullptr);
 
 // The same walk of a whole drive, with threads threads reading directories
 // (1: this thread alone). The list is the same byte for byte whatever the
