@@ -12,7 +12,8 @@
 # search a copy of the list with a fresh name index beside it, as kaz -m
 # leaves one (written by index_list.cpp, built against the libraries beside
 # KAZ): a plain text reads the index, not the list; the kaz-KIND rows have no
-# index and scan the list.
+# index and scan the list. The raw figures are appended to
+# $BENCH_OUT/figures.jsonl (default BENCH_OUT: $BENCH_DIR/results).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
     --under) top=$2; shift ;;
-    -*) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,19p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -77,6 +78,7 @@ for count in "${sizes[@]}"; do
   export KAZ_DRIVES="C=$root" HOME="$work"
   commands=("cat=cat '$root/dir.lst' > '$work/cat.out'" "floor=cat '$root/dir.lst'")
   ratios=()
+  tags=(--tag bench=search --tag "lines=$count" --tag "under=$top" --tag "list_bytes=$list_size")
   while IFS=$'\t' read -r kind text grep_text line; do
     [ -z "$line" ] || mkdir -p "$root${line//\\//}"
     locale=LC_ALL=C
@@ -94,9 +96,11 @@ for count in "${sizes[@]}"; do
       fi
       read_bytes=$(bytes_read "$work/idx" env "$locale" KAZ_DRIVES="C=$indexed" "$kaz" "$work/cmd" "$text")
       if [ "$read_bytes" -lt "$list_size" ]; then how="with the index: $read_bytes bytes read"; else how="with the index: the list scanned"; fi
+      tags+=(--tag "index_read-$kind=$read_bytes")
       commands+=("idx-$kind=$locale KAZ_DRIVES=C=$indexed $kaz '$work/cmd' '$text' > '$work/idx-$kind.out'")
     fi
     printf '%-9s %-40s chooses %s%s\n' "$kind" "'$text'" "${line:-nothing}" "${how:+ ($how)}"
+    tags+=(--tag "text-$kind=$text")
     commands+=("grep-$kind=$locale grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
                "kaz-$kind=$locale $kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
     if [ -n "${KAZ_BASE:-}" ]; then
@@ -116,7 +120,7 @@ for count in "${sizes[@]}"; do
   before=$(stat -c '%s %Y' "$root/dir.lst")
   [ -z "$indexer" ] || before_indexed=$(stat -c '%i %Y' "$indexed/dir.lst" "$indexed/dir.idx")
   python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
-    "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
+    --record "${BENCH_OUT:-$bench/results}/figures.jsonl" "${tags[@]}" "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
   if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
     echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1
   fi
