@@ -563,10 +563,14 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
-        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more.
+        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more:
+        // backward for the choice of a plain text, forward for its candidates.
         for (ProbeInstructions instructions :
              {ProbeInstructions::avx2, ProbeInstructions::sse2, ProbeInstructions::portable}) {
-            ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
+            const ScanOptions options{scan_block_minimum(), instructions};
+            ASSERT_EQ(scan_list(path, search, options).line, expected)
+                << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
+            ASSERT_EQ(candidates_of(path, search, options), ranked)
                 << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
         }
         for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size}) {

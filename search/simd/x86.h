@@ -1,0 +1,7 @@
+// The instruction sets of x86-64 processors, one file each.
+#pragma once
+#include "search/simd/kernels.h"
+
+extern const ProbeKernels sse2_kernels;    // every x86-64 processor
+extern const ProbeKernels avx2_kernels;    // checked at run time
+extern const ProbeKernels avx512_kernels;  // AVX-512 with its byte instructions (AVX512BW), checked at run time
