@@ -69,6 +69,18 @@ std::optional<AsciiPair> rarest_pair(const std::vector<std::string_view>& texts)
     return best;
 }
 
+ProbePair ascii_probe_pair(const AsciiPair& pair)
+{
+    return {ascii_probe_byte(static_cast<unsigned char>(pair.text[pair.first])),
+            ascii_probe_byte(static_cast<unsigned char>(pair.text[pair.second])), pair.second - pair.first};
+}
+
+bool same(const ProbePair& a, const ProbePair& b)
+{
+    return a.first.value == b.first.value && a.first.mask == b.first.mask && a.second.value == b.second.value &&
+           a.second.mask == b.second.mask && a.distance == b.distance;
+}
+
 // What a matching line must hold: a plain text, or a wildcard text's pieces
 // before its first empty one.
 std::vector<std::string_view> required_texts(const PreparedSearch& search)
@@ -235,13 +247,48 @@ BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstruction
         }
         return probe;
     }
-    const std::optional<AsciiPair> pair = rarest_pair(required_texts(search));
+    const std::vector<std::string_view> texts = required_texts(search);
+    const std::optional<AsciiPair> pair = rarest_pair(texts);
     if (!pair) return probe;
     probe.every_line_ = false;
-    probe.pair_.first = ascii_probe_byte(static_cast<unsigned char>(pair->text[pair->first]));
-    probe.pair_.second = ascii_probe_byte(static_cast<unsigned char>(pair->text[pair->second]));
-    probe.pair_.distance = pair->second - pair->first;
+    probe.pair_ = ascii_probe_pair(*pair);
+    // Which piece of a wildcard is rarest in a list is the list's own
+    // matter (a piece may be a word that most names hold): each piece's
+    // rarest pair is kept for prefer_rarest_in to measure.
+    if (texts.size() > 1) {
+        for (std::string_view text : texts) {
+            const ProbePair own = ascii_probe_pair(*rarest_pair({text}));
+            if (std::none_of(probe.pairs_.begin(), probe.pairs_.end(),
+                             [&](const ProbePair& kept) { return same(kept, own); }))
+                probe.pairs_.push_back(own);
+        }
+    }
     return probe;
+}
+
+void BlockProbe::prefer_rarest_in(const char* from, const char* end)
+{
+    // Each pair's candidates are counted up to a few dozen, and the pair
+    // with the fewest for the bytes it took to find them is kept.
+    constexpr std::size_t most_counted = 48;
+    std::size_t best_hits = 0;
+    std::size_t best_span = 0;
+    for (const ProbePair& pair : pairs_) {
+        std::size_t hits = 0;
+        const char* p = from;
+        while (hits < most_counted) {
+            const char* hit = first_passing(pair, p, end);
+            p = hit ? hit + 1 : end;
+            if (!hit) break;
+            ++hits;
+        }
+        const auto span = static_cast<std::size_t>(p - from);
+        if (best_span == 0 || hits * best_span < best_hits * span) {
+            pair_ = pair;
+            best_hits = hits;
+            best_span = span;
+        }
+    }
 }
 
 const char* BlockProbe::find_first(const char* from, const char* end) const
@@ -254,16 +301,21 @@ const char* BlockProbe::find_last(const char* from, const char* end) const
     return one_name_lines_ ? last_one_name_line(from, end) : last_candidate(from, end);
 }
 
-// Each set goes as far as its windows reach; the portable loop takes the rest.
 const char* BlockProbe::first_candidate(const char* from, const char* end) const
 {
-    if (end - from <= static_cast<std::ptrdiff_t>(pair_.distance)) return nullptr;
-    const std::size_t starts = static_cast<std::size_t>(end - from) - pair_.distance;
+    return first_passing(pair_, from, end);
+}
+
+// Each set goes as far as its windows reach; the portable loop takes the rest.
+const char* BlockProbe::first_passing(const ProbePair& pair, const char* from, const char* end) const
+{
+    if (end - from <= static_cast<std::ptrdiff_t>(pair.distance)) return nullptr;
+    const std::size_t starts = static_cast<std::size_t>(end - from) - pair.distance;
     std::size_t i = 0;
     for (const ProbeKernels* kernels : kernels_)
-        if (const char* hit = kernels->first(from, starts, i, pair_)) return hit;
+        if (const char* hit = kernels->first(from, starts, i, pair)) return hit;
     for (; i < starts; ++i)
-        if (pair_.passes_at(from + i)) return from + i;
+        if (pair.passes_at(from + i)) return from + i;
     return nullptr;
 }
 

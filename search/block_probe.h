@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "search/search_text.h"
 
@@ -62,8 +63,16 @@ public:
     // The last such position, or nullptr.
     const char* find_last(const char* from, const char* end) const;
 
+    // Whether the probe has pairs of bytes to choose from (one for each
+    // piece of a wildcard text), and the choice: the pair that stops least
+    // often in [from, end), a run of the list. Any of them finds every line
+    // that matches.
+    bool has_choice() const { return pairs_.size() > 1; }
+    void prefer_rarest_in(const char* from, const char* end);
+
 private:
     const char* first_candidate(const char* from, const char* end) const;
+    const char* first_passing(const ProbePair& pair, const char* from, const char* end) const;
     const char* last_candidate(const char* from, const char* end) const;
     const char* first_one_name_line(const char* from, const char* end) const;
     const char* last_one_name_line(const char* from, const char* end) const;
@@ -73,5 +82,6 @@ private:
     bool every_line_ = true;
     bool one_name_lines_ = false;
     ProbePair pair_;
+    std::vector<ProbePair> pairs_;                  // where has_choice(), those pair_ is chosen from
     std::span<const ProbeKernels* const> kernels_;  // the instruction sets to use, widest first
 };

@@ -563,6 +563,13 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
+        // The list read in parts at once, their edges anywhere.
+        for (std::size_t parts : {2, 3, 7}) {
+            for (std::size_t block : {scan_block_minimum(), std::size_t{5000}}) {
+                ASSERT_EQ(scan_list(path, search, ScanOptions{.block_size = block, .parts = parts}).line, expected)
+                    << "typed '" << typed << "', block " << block << ", parts " << parts;
+            }
+        }
         // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more:
         // backward for the choice of a plain text, forward for its candidates.
         for (ProbeInstructions instructions :
@@ -669,6 +676,39 @@ TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
             EXPECT_EQ(scan_list(drive.path + "/dir.lst", prepare_search(c.text), ScanOptions{block, instructions}).line,
                       c.chosen)
                 << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);
+        }
+    }
+}
+
+TEST_F(Scan, parts_read_at_once_choose_as_one_reading)
+{
+    // Short lists read in every number of parts, so that a part's edge
+    // falls on every byte: inside a line at one of its backslashes, in a
+    // byte order mark, before and after a Ctrl-Z, at a last line without a
+    // break.
+    struct Case {
+        std::string list;
+        const char* text;
+        const char* chosen;
+    } cases[] = {
+        {"\\a\\b\r\n\\c\r\n", "b", "\\a\\b"},  // a part beginning at "\b" in "\a\b" holds no line
+        {"\\a\\b\r\n", "/b.", ""},
+        {"\\a\\b\n\\c\n", "b", "\\a\\b"},
+        {"\\b1\r\n\\b2\x1A\r\n\\b3\r\n", "b", "\\b2"},
+        {"\\b1\r\n\\b2\r\n\\b3\x1A", "b", "\\b3"},  // the list ends in a later part
+        {"\\b1\r\n\\b2\r\n\\b3", "b", "\\b3"},
+        {"\xEF\xBB\xBF\\b\r\n\\x\r\n", "b", "\\b"},
+        {"\\x\\a\r\n\\a\\b\r\n\\ab\r\n\\a\\b\\c\r\n", "a.b", "\\a\\b"},
+        {"\\" + std::string(scan_block_minimum(), 'b') + "\r\n\\b\r\n\\" + std::string(scan_block_minimum(), 'b'),
+         "b", "\\b"},
+    };
+    for (const Case& c : cases) {
+        use_list(c.list);
+        const PreparedSearch search = prepare_search(c.text);
+        for (std::size_t parts = 1; parts <= std::min<std::size_t>(c.list.size() + 1, 48); ++parts) {
+            const ScanOptions options{.block_size = scan_block_minimum(), .parts = parts};
+            ASSERT_EQ(scan_list(drive.path + "/dir.lst", search, options).line, c.chosen)
+                << "'" << c.text << "' in " << c.list.size() << " bytes, parts " << parts;
         }
     }
 }
