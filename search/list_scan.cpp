@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listformat/list_format.h"
 #include "platform/byte_search.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
@@ -192,7 +193,7 @@ public:
             const std::size_t at = candidate_after(run, from);
             if (at == std::string_view::npos) return std::nullopt;
             const std::string_view line = line_around(run, at);
-            if (accepts(line)) return without_cr(line);
+            if (accepts(line)) return without_carriage_return(line);
             ++turned_down_;
             from = static_cast<std::size_t>(line.data() - run.data()) + line.size() + 1;
         }
@@ -220,7 +221,7 @@ public:
             const std::size_t at = candidate_before(run, end);
             if (at == std::string_view::npos) return std::nullopt;
             const std::string_view line = line_around(run, at);
-            if (accepts(line)) return without_cr(line);
+            if (accepts(line)) return without_carriage_return(line);
             ++turned_down_;
             const std::size_t begin = static_cast<std::size_t>(line.data() - run.data());
             if (begin == 0) return std::nullopt;
@@ -230,17 +231,10 @@ public:
     }
 
 private:
-    // CR LF is one line break.
-    static std::string_view without_cr(std::string_view line)
-    {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-
     // Whether a line (its LF removed) is one the search may choose.
     bool accepts(std::string_view line)
     {
-        line = without_cr(line);
+        line = without_carriage_return(line);
         // The matcher is never handed a line no search may choose by its
         // length; the rest of that rule is looked at only where it matches.
         if (line.empty() || line.size() >= kaz_path_size) return false;
@@ -269,11 +263,6 @@ private:
 };
 
 }  // namespace
-
-bool may_be_chosen(std::string_view line)
-{
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' && line.find('\0') == std::string_view::npos;
-}
 
 std::size_t scan_block_minimum() { return kaz_path_size + 1; }
 
@@ -413,14 +402,8 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
     CheckedBuffer again(block_size);
     std::vector<std::string_view> found;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
-        if (!list.seek(place->offset)) return;
-        std::size_t filled = 0;
-        while (filled < place->length) {
-            const std::optional<std::size_t> got =
-                list.read(std::span<char>(again.data() + filled, place->length - filled));
-            if (!got || *got == 0) return;
-            filled += *got;
-        }
+        const std::optional<std::size_t> got = list.read_fully_at(place->offset, again.span().first(place->length));
+        if (!got || *got != place->length) return;
         const std::string_view run(again.data(), place->length);
         found.clear();
         lines.each(run, [&](std::string_view line) {
@@ -442,9 +425,7 @@ CandidateScan for_each_candidate(const std::string& host_path, const PreparedSea
     const std::size_t block_size = std::max(options.block_size, scan_block_minimum());
     BlockReader reader(*list, block_size);
     RunSearch lines(search, options.instructions);
-    if (search.wildcard)
-        wildcard_candidates(reader, lines, take);
-    else
-        plain_candidates(*list, reader, lines, block_size, take);
+    if (search.wildcard) wildcard_candidates(reader, lines, take);
+    else plain_candidates(*list, reader, lines, block_size, take);
     return CandidateScan::read;
 }

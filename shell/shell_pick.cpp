@@ -185,10 +185,9 @@ JumpWork jump_to(Source& source, std::string_view chosen, Console& console)
     ShellPlace shell(source.drives);
     TerminalKeys keys;
     Session session{console, keys, source.drives, shell};
-    SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
-    if (step.kind == SearchStep::Kind::stale)
-        return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
-    if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
+    const std::optional<Outcome> jumped = jump_to_chosen(session, source.target, std::string(chosen));
+    if (!jumped) return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
+    if (jumped->ends_run()) return ended_with(console, jumped->message);
     JumpWork work;
     work.destination = shell.destination();
     return work;
@@ -231,7 +230,7 @@ JumpWork pick_step(Console& console, std::string_view argument)
     std::optional<PickerProcess> fzf;
     CandidateStore store;
     bool more = false;
-    const CandidateScan read = for_each_reachable_candidate(source->where, search, [&](std::string_view line) {
+    const CandidateScan read = for_each_candidate(source->where.list, search, [&](std::string_view line) {
         if (!fzf_program && store.size() == menu_limit) return more = true, false;
         store.add(line);
         if (fzf_program && store.size() == 2) {
