@@ -17,6 +17,7 @@
 #include "search/block_probe.h"
 #include "search/matcher.h"
 #include "search/name_index_search.h"
+#include "search/simd/kernels.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ std::string_view line_around(std::string_view run, std::size_t at)
 class RunSearch {
 public:
     RunSearch(const PreparedSearch& search, ProbeInstructions instructions)
-        : search_(search), probe_(BlockProbe::for_search(search, instructions))
+        : search_(search), probe_(BlockProbe::for_search(search, instructions)), kernels_(probe_kernels(instructions))
     {
     }
 
@@ -184,20 +185,40 @@ public:
             measured_ = true;
         }
         turned_down_ = 0;
+        run_ = run;
+        decided_ = 0;
+        names_real_ = false;
     }
 
-    // The accepted line that comes first in run at or after from, or nothing.
-    std::optional<std::string_view> first(std::string_view run, std::size_t from = 0)
+    // The accepted line that comes first in run at or after from (which
+    // begins a line), or nothing; next is left where the line after it
+    // begins. Where every line is a candidate, each is taken from where it
+    // begins, without asking the probe.
+    std::optional<std::string_view> first(std::string_view run, std::size_t from, std::size_t& next)
     {
         while (from < run.size()) {
-            const std::size_t at = candidate_after(run, from);
-            if (at == std::string_view::npos) return std::nullopt;
-            const std::string_view line = line_around(run, at);
-            if (accepts(line)) return without_carriage_return(line);
-            ++turned_down_;
+            std::string_view line;
+            if (probe_.every_line()) {
+                line = run.substr(from, std::min(run.find('\n', from), run.size()) - from);
+            } else {
+                const std::size_t at = candidate_after(run, from);
+                if (at == std::string_view::npos) return std::nullopt;
+                line = line_around(run, at);
+            }
             from = static_cast<std::size_t>(line.data() - run.data()) + line.size() + 1;
+            if (accepts(line)) {
+                next = from;
+                return without_carriage_return(line);
+            }
+            ++turned_down_;
         }
         return std::nullopt;
+    }
+
+    std::optional<std::string_view> first(std::string_view run)
+    {
+        std::size_t next;
+        return first(run, 0, next);
     }
 
     // Hands each accepted line of run to take, first to last, until take
@@ -206,10 +227,8 @@ public:
     bool each(std::string_view run, Take take)
     {
         std::size_t from = 0;
-        while (std::optional<std::string_view> line = first(run, from)) {
+        while (std::optional<std::string_view> line = first(run, from, from))
             if (!take(*line)) return false;
-            from = std::min(run.find('\n', static_cast<std::size_t>(line->data() - run.data())), run.size()) + 1;
-        }
         return true;
     }
 
@@ -237,8 +256,21 @@ private:
         line = without_carriage_return(line);
         // The matcher is never handed a line no search may choose by its
         // length; the rest of that rule is looked at only where it matches.
-        if (line.empty() || line.size() >= kaz_path_size) return false;
-        return line_matches(line, search_, scratch_) && may_be_chosen(line);
+        if (line.empty() || line.size() >= kaz_path_size || !line_matches(line, search_, scratch_)) return false;
+        // Where many lines of the run match (a text every line holds), the
+        // run is searched once for the bytes by which a name can fail the
+        // rule, and a run without them asks each line for less.
+        if (++decided_ == many_to_decide)
+            names_real_ = names_fail_only_by_their_bytes && !holds_bytes_names_fail_by(run_);
+        return names_real_ ? may_be_chosen_where_names_are_real(line) : may_be_chosen(line);
+    }
+
+    bool holds_bytes_names_fail_by(std::string_view run) const
+    {
+        for (const ProbeKernels* kernels : kernels_)
+            if (kernels->holds_bytes_names_fail_by)
+                return kernels->holds_bytes_names_fail_by(run.data(), run.data() + run.size());
+        return true;  // not looked for: every line is asked
     }
 
     std::size_t candidate_after(std::string_view run, std::size_t from) const
@@ -255,8 +287,14 @@ private:
         return at ? static_cast<std::size_t>(at - run.data()) : std::string_view::npos;
     }
 
+    static constexpr std::size_t many_to_decide = 16;
+
     const PreparedSearch& search_;
     BlockProbe probe_;
+    std::span<const ProbeKernels* const> kernels_;
+    std::string_view run_;     // the run begin_run was last given
+    std::size_t decided_ = 0;  // lines of it matched
+    bool names_real_ = false;  // no name of its lines can fail may_be_chosen but by the line's first byte and size
     bool measured_ = false;
     std::size_t turned_down_ = 0;  // candidates of the run that the matcher turned down
     std::string scratch_;          // a line folded for the matcher
@@ -397,8 +435,10 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
                       const CandidateSink& take)
 {
     std::vector<RunPlace> places;
-    while (std::optional<std::string_view> run = reader.next())
+    while (std::optional<std::string_view> run = reader.next()) {
+        lines.begin_run(*run);
         if (lines.last(*run)) places.push_back({reader.offset_of(*run), run->size()});
+    }
     CheckedBuffer again(block_size);
     std::vector<std::string_view> found;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
@@ -406,6 +446,7 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
         if (!got || *got != place->length) return;
         const std::string_view run(again.data(), place->length);
         found.clear();
+        lines.begin_run(run);
         lines.each(run, [&](std::string_view line) {
             found.push_back(line);
             return true;

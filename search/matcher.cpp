@@ -49,6 +49,7 @@ bool plain_line_matches(std::string_view line, const PreparedSearch& s)
     const int length = static_cast<int>(line.size());
     const int n = static_cast<int>(s.text.size());
     if (length < n) return false;
+    if (n == 0 && !s.anchored) return true;  // the empty text lies in every last name
     const char* last = find_last_char(line.data(), line.size(), '\\');
     const int last_backslash = last ? static_cast<int>(last - line.data()) : -1;
     // A text without a backslash can only lie wholly inside the last name.

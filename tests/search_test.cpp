@@ -667,6 +667,33 @@ TEST_F(WholeList, characters_whose_forms_differ_in_length_between_two_probed_one
     for (const std::string& text : texts) check(list, text, true);
 }
 
+TEST_F(Scan, a_name_that_fails_the_line_rule_among_many_lines_that_pass)
+{
+    // Where many lines of a run match, the scan looks for the bytes by which
+    // a name can fail the rule a whole run at a time: each such name (".",
+    // "..", an empty one, one beside a slash, a NUL) among many lines that
+    // pass, shifted over the edges of every instruction set's windows.
+    const std::string fails[] = {"\\.", "\\..", "\\\\", "/x", std::string("x\0y", 3), "\\.x"};
+    for (const std::string& fail : fails) {
+        for (std::size_t shift = 0; shift < 70; ++shift) {
+            std::string list;
+            for (int i = 0; i < 40; ++i) list += "\\pass" + std::to_string(i) + "\r\n";
+            list += "\\" + std::string(shift, 'q') + fail + "\\end\r\n";
+            for (int i = 40; i < 80; ++i) list += "\\pass" + std::to_string(i) + "\r\n";
+            use_list(list);
+            std::vector<std::string> expected = naive_accepted(list, "", false);
+            std::reverse(expected.begin(), expected.end());
+            for (auto instructions : {ProbeInstructions::best, ProbeInstructions::avx2, ProbeInstructions::sse2,
+                                      ProbeInstructions::portable}) {
+                ASSERT_EQ(candidates_of(drive.path + "/dir.lst", prepare_search(""),
+                                        ScanOptions{.block_size = 4096, .instructions = instructions}),
+                          expected)
+                    << "'" << fail << "' after " << shift << " bytes, instructions " << static_cast<int>(instructions);
+            }
+        }
+    }
+}
+
 TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
 {
     // The list's bytes placed so that the Ctrl-Z, a CR LF or a whole block of

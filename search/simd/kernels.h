@@ -8,7 +8,9 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string_view>
 
+#include "listformat/list_format.h"
 #include "search/block_probe.h"
 
 // One instruction set's loops. Each goes over whole windows only and says
@@ -29,7 +31,24 @@ struct ProbeKernels {
     // bytes past the last whole window too. Null where the set has none.
     const char* (*first_one_name_line)(const char* from, const char* end, const char*& line_end);
     const char* (*last_one_name_line)(const char* from, const char* end, const char*& line_end);
+    // Whether [from, end) holds a byte by which a name can fail
+    // may_be_chosen (listformat/list_format.h): one of names_fail_by, or a
+    // backslash before one of after_a_backslash_names_fail_by. It covers
+    // the whole range. Null where the set has none.
+    bool (*holds_bytes_names_fail_by)(const char* from, const char* end);
 };
+
+// The same, a byte at a time: what the sets' functions leave after their
+// windows.
+inline bool holds_bytes_names_fail_by_one_at_a_time(const char* from, const char* end)
+{
+    for (const char* p = from; p < end; ++p) {
+        if (names_fail_by.find(*p) != std::string_view::npos) return true;
+        if (*p == '\\' && p + 1 < end && after_a_backslash_names_fail_by.find(p[1]) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
 
 // The sets a probe uses for instructions on this processor, widest first;
 // none where only the portable loops serve.

@@ -86,6 +86,25 @@ __attribute__((target("avx2"), flatten)) const char* last_one_name_line_avx2(con
         from, end, line_end, [](const char* p) __attribute__((target("avx2"))) { return window_bits(p); });
 }
 
+__attribute__((target("avx2"))) bool holds_bytes_names_fail_by_avx2(const char* from, const char* end)
+{
+    const __m256i fail_0 = _mm256_set1_epi8(names_fail_by[0]), fail_1 = _mm256_set1_epi8(names_fail_by[1]);
+    const __m256i after_0 = _mm256_set1_epi8(after_a_backslash_names_fail_by[0]);
+    const __m256i after_1 = _mm256_set1_epi8(after_a_backslash_names_fail_by[1]);
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const char* p = from;
+    for (; end - p > 32; p += 32) {  // each byte with the one after it
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i failing = _mm256_or_si256(_mm256_cmpeq_epi8(here, fail_0), _mm256_cmpeq_epi8(here, fail_1));
+        const __m256i after = _mm256_or_si256(_mm256_cmpeq_epi8(next, after_0), _mm256_cmpeq_epi8(next, after_1));
+        const __m256i found = _mm256_or_si256(failing, _mm256_and_si256(_mm256_cmpeq_epi8(here, backslash), after));
+        if (!_mm256_testz_si256(found, found)) return true;
+    }
+    return holds_bytes_names_fail_by_one_at_a_time(p, end);
+}
+
 }  // namespace
 
-const ProbeKernels avx2_kernels = {first_avx2, last_avx2, first_one_name_line_avx2, last_one_name_line_avx2};
+const ProbeKernels avx2_kernels = {first_avx2, last_avx2, first_one_name_line_avx2, last_one_name_line_avx2,
+                                   holds_bytes_names_fail_by_avx2};

@@ -70,6 +70,24 @@ __attribute__((target("avx512bw"), flatten)) const char* last_one_name_line_avx5
         from, end, line_end, [](const char* p) __attribute__((target("avx512bw"))) { return window_bits(p); });
 }
 
+__attribute__((target("avx512bw"))) bool holds_bytes_names_fail_by_avx512(const char* from, const char* end)
+{
+    const __m512i fail_0 = _mm512_set1_epi8(names_fail_by[0]), fail_1 = _mm512_set1_epi8(names_fail_by[1]);
+    const __m512i after_0 = _mm512_set1_epi8(after_a_backslash_names_fail_by[0]);
+    const __m512i after_1 = _mm512_set1_epi8(after_a_backslash_names_fail_by[1]);
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    const char* p = from;
+    for (; end - p > 64; p += 64) {  // each byte with the one after it
+        const __m512i here = _mm512_loadu_si512(p);
+        const __m512i next = _mm512_loadu_si512(p + 1);
+        const std::uint64_t failing = _mm512_cmpeq_epi8_mask(here, fail_0) | _mm512_cmpeq_epi8_mask(here, fail_1);
+        const std::uint64_t after = _mm512_cmpeq_epi8_mask(next, after_0) | _mm512_cmpeq_epi8_mask(next, after_1);
+        if (failing | (_mm512_cmpeq_epi8_mask(here, backslash) & after)) return true;
+    }
+    return holds_bytes_names_fail_by_one_at_a_time(p, end);
+}
+
 }  // namespace
 
-const ProbeKernels avx512_kernels = {first_avx512, last_avx512, first_one_name_line_avx512, last_one_name_line_avx512};
+const ProbeKernels avx512_kernels = {first_avx512, last_avx512, first_one_name_line_avx512, last_one_name_line_avx512,
+                                     holds_bytes_names_fail_by_avx512};

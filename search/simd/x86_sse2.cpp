@@ -50,9 +50,27 @@ const char* last_sse2(const char* from, std::size_t& starts, const ProbePair& pa
     return nullptr;
 }
 
+bool holds_bytes_names_fail_by_sse2(const char* from, const char* end)
+{
+    const __m128i fail_0 = _mm_set1_epi8(names_fail_by[0]), fail_1 = _mm_set1_epi8(names_fail_by[1]);
+    const __m128i after_0 = _mm_set1_epi8(after_a_backslash_names_fail_by[0]);
+    const __m128i after_1 = _mm_set1_epi8(after_a_backslash_names_fail_by[1]);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const char* p = from;
+    for (; end - p > 16; p += 16) {  // each byte with the one after it
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i failing = _mm_or_si128(_mm_cmpeq_epi8(here, fail_0), _mm_cmpeq_epi8(here, fail_1));
+        const __m128i after = _mm_or_si128(_mm_cmpeq_epi8(next, after_0), _mm_cmpeq_epi8(next, after_1));
+        const __m128i pairs = _mm_and_si128(_mm_cmpeq_epi8(here, backslash), after);
+        if (_mm_movemask_epi8(_mm_or_si128(failing, pairs))) return true;
+    }
+    return holds_bytes_names_fail_by_one_at_a_time(p, end);
+}
+
 }  // namespace
 
-const ProbeKernels sse2_kernels = {first_sse2, last_sse2, nullptr, nullptr};
+const ProbeKernels sse2_kernels = {first_sse2, last_sse2, nullptr, nullptr, holds_bytes_names_fail_by_sse2};
 
 const unsigned char* find_either_case(const unsigned char* begin, const unsigned char* end, unsigned char wanted)
 {
