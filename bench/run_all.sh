@@ -2,7 +2,7 @@
 # Every benchmark once, in one run: compile, search, jump. Tables of medians,
 # peak memory and kaz / reference ratios, with PASS or MISS against targets.
 #   bench/run_all.sh 2>&1 | tee bench.log
-# Sizes and rounds: TREES, LISTS, LISTS_UNDER_ONE, RUNS, COLD_RUNS, JUMP_ROUNDS, JUMPS.
+# Sizes and rounds: TREES, LISTS, LISTS_UNDER_ONE, COMPILED_LISTS, RUNS, COLD_RUNS, JUMP_ROUNDS, JUMPS.
 # KAZ_BASE is the "before" binary measured beside kaz (default: the build of
 # build_base.sh), KAZ_BEFORE the kaz-shell beside it, for the jump; KAZ the
 # binary measured (default build/kaz).
@@ -18,4 +18,6 @@ echo "kaz: $KAZ; before: $KAZ_BASE; $(nproc) cores, $(sed -n 's/^model name[[:sp
 "$here/deep.sh" --check --runs "${RUNS:-11}"
 "$here/search.sh" --runs "${RUNS:-11}" ${LISTS:-10000 1000000 3000000}
 "$here/search.sh" --runs "${RUNS:-11}" --under work ${LISTS_UNDER_ONE:-1000000}
+"$here/search.sh" --runs "${RUNS:-11}" ${COMPILED_LISTS:-tree1000000}  # the list compile.sh's tree gave
+"$here/list.sh" 1000000 "${RUNS:-11}"
 "$here/jump.sh" --rounds "${JUMP_ROUNDS:-11}" --jumps "${JUMPS:-100}"
