@@ -4,6 +4,9 @@
 # one run.
 #   bench/search.sh [--runs N] [--under TOP] [LINES...]     (default 1000000 lines, 11 runs)
 # --under TOP: every line of the list lies under the top-level directory TOP.
+# LINES as treeN: the list kaz -m compiles from the generated tree of N
+# directories (compile.sh's, generated here where absent), about 100 bytes a
+# line, with the search text anchored on its largest top-level directory.
 # The texts and the line each must choose come from texts.py. grep looks for
 # the same bytes as a fixed string: for the wildcard and the anchored text it
 # does not give kaz's answer, it is the cost of one pass of grep over the list.
@@ -58,10 +61,26 @@ chosen_line() {
   esac
 }
 
+# The list kaz -m compiles from the generated tree of $1 directories, at $2.
+compiled_list() {
+  local tree=$bench/tree-$1
+  [ -d "$tree/root" ] || python3 "$here/generate.py" tree "$tree/root" "$1" 1
+  printf 'start\r\n' > "$tree/cmd"
+  KAZ_DRIVES="C=$tree/root" HOME="$tree" "$kaz" "$tree/cmd" -m > /dev/null
+  cp "$tree/root/dir.lst" "$2"
+}
+
 for count in "${sizes[@]}"; do
   work=$bench/list-$count${top:+-under-$top} root=$work/root
   mkdir -p "$root"
-  [ -f "$work/dir.lst" ] || python3 "$here/generate.py" list "$work/dir.lst" "$count" 2 ${top:+"$top"}
+  what="$count lines"
+  case $count in tree*) what="the list compiled from the tree of ${count#tree} directories" ;; esac
+  if [ ! -f "$work/dir.lst" ]; then
+    case $count in
+      tree*) compiled_list "${count#tree}" "$work/dir.lst" ;;
+      *) python3 "$here/generate.py" list "$work/dir.lst" "$count" 2 ${top:+"$top"} ;;
+    esac
+  fi
   [ -f "$work/texts" ] || python3 "$here/texts.py" "$work/dir.lst" > "$work/texts"
   # The drive holds the list and only the directories the texts choose: a
   # search that chose another line would find it missing and recompile the
@@ -119,7 +138,7 @@ for count in "${sizes[@]}"; do
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
   [ -z "$indexer" ] || before_indexed=$(stat -c '%i %Y' "$indexed/dir.lst" "$indexed/dir.idx")
-  python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
+  python3 "$here/measure.py" --runs "$runs" --title "search, $what${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
     --record "${BENCH_OUT:-$bench/results}/figures.jsonl" "${tags[@]}" "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
   if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
     echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1

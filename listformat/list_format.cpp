@@ -88,8 +88,13 @@ inline std::uint64_t lane_step(std::uint64_t lane, std::uint64_t word)
 
 bool may_be_chosen(std::string_view line)
 {
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' &&
-           line.find('\0') == std::string_view::npos && leads_where_it_names(line);
+    return may_be_chosen_where_names_are_real(line) && line.find('\0') == std::string_view::npos &&
+           leads_where_it_names(line);
+}
+
+bool may_be_chosen_where_names_are_real(std::string_view line)
+{
+    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\';
 }
 
 std::string name_index_header(const NameIndexLayout& layout)
