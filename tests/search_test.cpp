@@ -631,7 +631,7 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, preferred.empty() ? "" : preferred.front())
                 << "typed '" << typed << "', preferring, parts " << parts;
         }
-        for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size})
+        for (std::size_t block : {scan_block_minimum(), std::size_t{5000}, ScanOptions{}.block_size})
             ASSERT_EQ(candidates_of(path, preferring, ScanOptions{block}), preferred) << "typed '" << typed << "'";
     }
 };
