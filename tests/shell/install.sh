@@ -13,7 +13,16 @@ trap 'rm -rf "$base"' EXIT
 home=$base/home
 prefix=$home/.local
 mkdir -p "$base/c/Games" "$home" "$base/tmp"
-"$cmake" --install "$build" --prefix "$prefix" > /dev/null || exit 1
+# Component by component: a plain cmake --install writes the prefix into
+# the build's install_manifest.txt, which the user's own install of this
+# build left there for removing it again. Each component writes a manifest
+# of its own name instead.
+manifest() { if [ -e "$build/install_manifest.txt" ]; then cat "$build/install_manifest.txt"; else echo none; fi; }
+manifest_before=$(manifest)
+for component in program manual; do
+    "$cmake" --install "$build" --prefix "$prefix" --component "$component" > /dev/null || exit 1
+done
+check "the build's install_manifest.txt left alone" "$manifest_before" "$(manifest)"
 check "bin holds kaz-shell alone" kaz-shell "$(ls "$prefix/bin")"
 check "the program in libexec/kaz" yes "$([ -x "$prefix/libexec/kaz/kaz" ] && echo yes)"
 check "the man page" yes "$([ -f "$prefix/share/man/man1/kaz.1" ] && echo yes)"
