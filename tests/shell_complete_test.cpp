@@ -57,11 +57,14 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     EXPECT_TRUE(zsh.wait_for("kaz " + first)) << zsh.seen;
     EXPECT_TRUE(zsh.wait_for("/Old/docs  -- " + f.c + "/Old/docs")) << zsh.seen;
     EXPECT_TRUE(zsh.wait_for("/Work/docs  -- " + f.c + "/Work/docs")) << zsh.seen;
-    zsh.seen.clear();
-    zsh.send("\x03");  // leaves the menu and the line
-    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    // A key of no menu's leaves the menu and runs: the line is erased. The
+    // shell's answer to the next line, which the line itself does not show,
+    // says that it got there.
+    zsh.send("\x15");
+    zsh.send("echo END-$((6 * 7))\n");
+    EXPECT_TRUE(zsh.wait_for("END-42\r\n")) << zsh.seen;
     zsh.send("exit\n");
-    EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+    EXPECT_EQ(zsh.finish(), 0);
 }
 
 // A function named cd completes directories as the shell's cd does, a new
