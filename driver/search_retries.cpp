@@ -70,7 +70,7 @@ Outcome search_argument(Session& session, std::string_view argument)
     const SearchTarget target = parse_search_argument(argument);
     if (!fits_a_path(target.text)) return Outcome::ended("KAZ: search text is too long\n");
     if (target.bare_drive() && !select_drive(session.drives, drive_number(target.drive)))
-        return Outcome::ended(formatted("KAZ: drive %c is unavailable", upper_letter(target.drive)));
+        return Outcome::ended(formatted("KAZ: drive %s is unavailable", shown_letter(upper_letter(target.drive)).c_str()));
 
     SearchStep first = search_a_fresh_list(session, target);
     if (first.kind != SearchStep::Kind::nothing) return outcome_of(first);

@@ -130,6 +130,12 @@ std::optional<std::string> program_on_path(std::string_view name)
     return std::nullopt;
 }
 
+bool echo_requested()
+{
+    const char* value = std::getenv("KAZ_ECHO");
+    return value && std::strcmp(value, "1") == 0;
+}
+
 bool standard_output_is_a_file()
 {
     struct stat info;

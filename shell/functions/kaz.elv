@@ -21,7 +21,9 @@
 # A function named cd stands in for the builtin: no argument, "-" and a
 # directory go to builtin:cd with its meaning (elvish's cd has no "-" and
 # fails there); anything else is a jump. With KAZ_ECHO=1 the function prints
-# the directory after a move.
+# the directory after a move, as kaz-shell shows it on a second line (control
+# characters escaped); a failed write of it changes no status: the move was
+# made.
 use builtin
 use path
 use file
@@ -43,10 +45,12 @@ fn __kaz_command_file {
     }
 }
 # After kaz-shell: goes to the line it left, and puts what the function is
-# to throw ($ok when nothing failed) and whether the shell moved.
+# to throw ($ok when nothing failed) and how the directory moved to is shown
+# (empty when the shell did not move or nothing is to be shown).
 fn __kaz_finish {|command-file failure|
-    var dir = (str:trim-suffix (builtin:slurp < $command-file) "\n")
+    var lines = [(str:split "\n" (str:trim-suffix (builtin:slurp < $command-file) "\n"))]
     file:close $command-file
+    var dir = $lines[0]
     var reason = [&type=ok]
     if (builtin:not $failure) {
         set reason = $failure[reason]
@@ -58,13 +62,16 @@ fn __kaz_finish {|command-file failure|
         }
     }
     var moves = (or (builtin:eq $reason[type] ok) (and (builtin:eq $reason[type] external-cmd/exited) (builtin:eq (builtin:to-string $reason[exit-status]) 1)))
-    var moved = $false
+    var shown = ''
     if (and $moves (builtin:not-eq $dir '')) {
         var entered = ?(builtin:cd $dir)
-        set moved = (builtin:bool $entered)
-        if (and (builtin:not $moved) $failure) { set failure = $entered }
+        if (builtin:bool $entered) {
+            if (> (builtin:count $lines) 1) { set shown = $lines[1] }
+        } elif $failure {
+            set failure = $entered
+        }
     }
-    builtin:put $failure $moved
+    builtin:put $failure $shown
 }
 fn __kaz_complete {|sub word|
     if (or (builtin:eq $word '') (str:has-prefix $word .)) {
@@ -98,10 +105,15 @@ fn {NAME} {|@args|
     }
     var command-file = (__kaz_command_file)
     var failure = ?((builtin:external $__kaz_shell) {SUB} $command-file[name] $@args)
-    var moved = $false
-    set failure moved = (__kaz_finish $command-file $failure)
-    if (and $moved (builtin:has-env KAZ_ECHO) (builtin:eq (builtin:get-env KAZ_ECHO) 1)) {
-        builtin:echo $pwd
+    var shown = ''
+    set failure shown = (__kaz_finish $command-file $failure)
+    if (builtin:not-eq $shown '') {
+        try {
+            builtin:echo $shown
+        } catch e {
+            var why = (str:trim-suffix (str:trim-prefix (builtin:to-string $e[reason]) '<unknown ') '>')
+            builtin:echo >&2 "kaz-shell: couldn't print the directory moved to: "$why
+        }
     }
     builtin:fail $failure
 }

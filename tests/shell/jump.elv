@@ -181,6 +181,17 @@ for value ['' 0 yes] {
     set E:KAZ_ECHO = $value
     check 'KAZ_ECHO='$value [] [(kaz games)]
 }
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a closed or a full output)
+# changes no status: the move was made.
+set E:KAZ_ECHO = 1
+mkdir $base/c/"ansi\e[31m"
+kaz -m > /dev/null 2>&1
+check 'KAZ_ECHO=1: a control escaped' [$base/c/ansi'\x1b[31m'] [(kaz ansi)]
+cd $base/c
+check "KAZ_ECHO=1, output closed: the move's status" [0 $base/c/Games] [(status-of { kaz games >&- 2> /dev/null }) $pwd]
+cd $base/c
+check "KAZ_ECHO=1, output full: the move's status" [0 $base/c/Games] [(status-of { kaz games > /dev/full 2> /dev/null }) $pwd]
 unset-env KAZ_ECHO
 
 check 'command files removed at the end' '' (ls -A $base/tmp | slurp)

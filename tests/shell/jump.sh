@@ -225,6 +225,13 @@ check "KAZ_ECHO=1 after a move up" "$base/c" "$(cd "$base/c/Games" && KAZ_ECHO=1
 for value in '' 0 yes; do
     check "KAZ_ECHO='$value'" "" "$(KAZ_ECHO=$value kaz games 2> /dev/null)"
 done
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a closed or a full output)
+# changes no status: the move was made.
+mkdir "$base/c/ansi$(printf '\033')[31m" && kaz -m > /dev/null 2>&1
+check "KAZ_ECHO=1: a control escaped" "$base/c/ansi\\x1b[31m" "$(KAZ_ECHO=1 kaz ansi 2> /dev/null)"
+check "KAZ_ECHO=1, output closed: the move's status" "0:$base/c/Games" "$(KAZ_ECHO=1 kaz games >&- 2> /dev/null; echo "$?:$PWD")"
+check "KAZ_ECHO=1, output full: the move's status" "0:$base/c/Games" "$(KAZ_ECHO=1 kaz games > /dev/full 2> /dev/null; echo "$?:$PWD")"
 
 # kaz-shell moved away after the function was loaded.
 cd "$base/c"

@@ -112,6 +112,18 @@ foreach value ('' 0 yes)
     (kaz games) > "$base/out"
     check "KAZ_ECHO=$value" x "x`cat $base/out`"
 end
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it, whatever the user's echo_style, which is left as it was.
+setenv KAZ_ECHO 1
+mkdir "$base/c/ansi`printf '\033'`x"
+(kaz -m) >& /dev/null
+set echo_style = both
+(kaz ansi) > "$base/out"
+check "KAZ_ECHO=1: a control escaped" "$base/c/ansi\x1bx" "`cat $base/out`"
+check "KAZ_ECHO=1: echo_style as it was" both "$echo_style"
+unset echo_style
+(kaz ansi) > "$base/out"
+check "KAZ_ECHO=1: echo_style unset as it was" 0 "$?echo_style"
 unsetenv KAZ_ECHO
 
 # kaz-shell moved away after the aliases were loaded.

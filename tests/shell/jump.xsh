@@ -162,6 +162,16 @@ check('KAZ_ECHO=1 after no move', [], [line for line in ended(!(kaz zzz)).out.sp
 for value in ['', '0', 'yes']:
     $KAZ_ECHO = value
     check('KAZ_ECHO=' + value, '', ended(!(kaz games)).out)
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a full output) changes no
+# status: the move was made.
+$KAZ_ECHO = '1'
+os.mkdir(base + '/c/ansi\x1b[31m')
+ended(!(kaz -m))
+check('KAZ_ECHO=1: a control escaped', base + '/c/ansi\\x1b[31m\n', ended(!(kaz ansi)).out)
+cd @(base + '/c')
+full = ended(!(kaz games > /dev/full))
+check("KAZ_ECHO=1, output full: the move's status", (0, base + '/c/Games'), (full.returncode, $PWD))
 del $KAZ_ECHO
 
 check('command files removed at the end', [], leftovers())
