@@ -75,10 +75,12 @@ fn run-table {|table functions &otherwise=[&]|
 }
 run-table cases.tsv [&kaz=$kaz~ &kazi=$kazi~]
 # The same functions named cd stand in for elvish's cd, which has no "-"
-# (it fails there, and the shell stays).
+# (it fails there, and the shell stays) and no CDPATH (the name is a jump).
 var cd-function = $nil
 eval ($kaz-shell init elvish --cmd cd | slurp) &on-end={|ns| set cd-function = $ns[cd~] }
-run-table cd_cases.tsv [&cd=$cd-function] &otherwise=[&'cd -'=[failed c]]
+set E:CDPATH = .:$E:HOME
+run-table cd_cases.tsv [&cd=$cd-function] &otherwise=[&'cd -'=[failed c] &'cd x'=[0 'c/{x}']]
+unset-env CDPATH
 check 'command files removed' '' (ls -A $base/tmp | slurp)
 check 'a text is never code' '' (find $base -name pwned | slurp)
 

@@ -49,7 +49,9 @@ run_table cases.tsv ''
 # The same functions named cd stand in for fish's cd; its own comes back
 # from fish's functions once they are gone.
 $kaz_shell init fish --cmd cd | source
+set -g CDPATH . $HOME
 run_table cd_cases.tsv '--cmd cd: '
+set -e CDPATH
 cd "$base/c"
 cd -P . 2> /dev/null; check "--cmd cd: fish's cd takes no -P" "1:$base/c" "$status:$PWD"
 check "--cmd cd: directories completed too" "./Games/" (complete -C 'cd ./Ga' | string replace -r '\t.*' '' | string join ' ')

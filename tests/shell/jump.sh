@@ -74,7 +74,9 @@ core_checks() {  # core_checks MODE NOCLOBBER
     run_table cases.tsv "$1"
     # The same functions named cd stand in for the shell's cd.
     eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
+    CDPATH=.:$HOME
     run_table cd_cases.tsv "$1 --cmd cd"
+    unset CDPATH
     cd "$base/c/Games"
     cd -P .. > /dev/null;  check "$1 --cmd cd: cd -P ..: the shell's option" "0:$base/c" "$?:$PWD"
     unset -f cd

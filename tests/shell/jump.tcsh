@@ -32,9 +32,13 @@ cd "$base/c"
 source "$base/cases.csh"
 # The same aliases named cd stand in for tcsh's cd; -p is an option of its own.
 eval "`$kaz_shell:q init $init_name --cmd cd`"
-awk -f "$here/csh_cases.awk" "$here/cd_cases.tsv" > "$base/cd_cases.csh"
+# The alias hands tcsh's cd no name of its cdpath: that name is a jump.
+awk -v otherwise='cd x	0	c/{x}' -f "$here/csh_cases.awk" "$here/cd_cases.tsv" > "$base/cd_cases.csh"
 cd "$base/c"
+set cdpath = ("$HOME")
 source "$base/cd_cases.csh"
+unset cdpath
+cd "$base/c/Games/Id"
 cd -p .. > /dev/null;      check "cd -p ..: tcsh's option" "$base/c/Games" "$cwd"
 unalias cd
 check "command files removed" x "x`ls -A $base/tmp`"

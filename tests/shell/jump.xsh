@@ -70,7 +70,10 @@ run_table('cases.tsv')
 # The same aliases named cd stand in for xonsh's cd; -P is an option of its own.
 own_cd = aliases['cd']
 execx(printed(kaz_shell, 'init', 'xonsh', '--cmd', 'cd'))
+$CDPATH = ['.', $HOME]
 run_table('cd_cases.tsv')
+del $CDPATH
+cd @(base + '/c/Games/Id')
 cd -P .. > /dev/null
 check("cd -P ..: xonsh's option", base + '/c/Games', $PWD)
 aliases['cd'] = own_cd
