@@ -147,8 +147,12 @@ TEST_F(Picker, fzf_ends_before_kaz_shell_whatever_signal_ends_it_and_soon_after_
         }
         int picker = 0, kaz_shell = 0;
         std::ifstream(pid_file) >> picker >> kaz_shell;
-        if (c.stop_picker) ASSERT_EQ(kill(picker, SIGSTOP), 0);
-        if (c.signal_number != 0) ASSERT_EQ(kill(kaz_shell, c.signal_number), 0);
+        if (c.stop_picker) {
+            ASSERT_EQ(kill(picker, SIGSTOP), 0);
+        }
+        if (c.signal_number != 0) {
+            ASSERT_EQ(kill(kaz_shell, c.signal_number), 0);
+        }
         EXPECT_TRUE(shell.wait_for(c.printed + "ENDED " + std::to_string(c.status), 20000)) << c.what << shell.seen;
         EXPECT_EQ(exists(mark), c.trapped) << c.what;
         int status = 0;
