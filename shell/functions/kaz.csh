@@ -51,7 +51,7 @@ if ($#__kaz_words == 0 || "$__kaz_word[1]" == "-" || "$__kaz_word[1]" == "--" ||
 if ("$__kaz_word[1]" != "" && -d "$__kaz_word[1]") set __kaz_mode = cd ; \  #@ cd
 if ($__kaz_mode == {SUB} && ("$__kaz_first[1]" == "-h" || "$__kaz_first[1]" == "--help")) set __kaz_mode = help ; \
 if ($__kaz_mode == {SUB} && "$__kaz_first[1]" == "--version") set __kaz_mode = version ; \
-if ($__kaz_mode == help || $__kaz_mode == version) $__kaz_shell:q function-help $__kaz_mode {SUB} {NAME} ; \
+if ($__kaz_mode == help || $__kaz_mode == version) $__kaz_shell:q function-help $__kaz_mode {SUB} {JUMP} {PICK} ; \
 if ($__kaz_mode == {SUB}) set __kaz_answer = ("`$__kaz_shell:q {SUB} - $__kaz_args:q`" "" "") ; \
 if ($__kaz_mode == {SUB}) set __kaz_status = $status ; \
 if ($__kaz_mode == {SUB}) set __kaz_dir = "$__kaz_answer[1]" ; \

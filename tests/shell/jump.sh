@@ -114,6 +114,16 @@ check "-h is --help" "$help" "$(kaz -h)"
 check "--version" "kaz $version" "$(kaz --version)"
 check "kazi --help" yes "$(contains 'Usage:    kazi [[<drive>.]<search_string>]' "$(kazi --help)")"
 check "kazi --version" "kaz $version" "$(kazi --version)"
+# Named otherwise, the functions give their help in the names chosen, and
+# the picker is named after the jump unless it is named itself.
+eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
+help=$(cd --help)
+check "--cmd cd --help: the usage in its name" yes "$(contains 'Usage:    cd [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' "$help")"
+check "--cmd cd --help: the examples in its name" yes "$(contains 'Examples: cd ..., cd games, cd -m, cd -y c./os2.sys' "$help")"
+check "--cmd cd --help: the picker, cdi" yes "$(contains '  cdi <search_string>: pick one' "$help")"
+check "--cmd cd: cdi --help" yes "$(contains 'Usage:    cdi [[<drive>.]<search_string>]' "$(cdi --help)")"
+check "--cmd cd: cdi --help names cd" yes "$(contains 'It reads the list only: cd -m compiles it.' "$(cdi --help)")"
+unset -f cd cdi
 
 # Tab completion (bash; zsh's is seen through a terminal by shell_test).
 if [ "$shell_name" = bash ]; then . "$here/complete.bash" || check "complete.bash" read unread; fi

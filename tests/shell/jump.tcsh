@@ -57,6 +57,14 @@ check "--help: where the manual is" 1 "`grep -c -F 'Manual:    man kaz' $base/he
 check "--version" "kaz $kaz_version" "`kaz --version`"
 (kazi --help) > "$base/help"
 check "kazi --help" 1 "`grep -c -F 'Usage:    kazi [[<drive>.]<search_string>]' $base/help`"
+# Named otherwise, the help is in the names chosen, and the picker is named
+# after the jump.
+eval "`$kaz_shell:q init $init_name --cmd cd`"
+(cd --help) > "$base/help"
+check "--cmd cd --help: the examples in its name" 1 "`grep -c -F 'Examples: cd ..., cd games, cd -m' $base/help`"
+(cdi --help) > "$base/help"
+check "--cmd cd: cdi --help names cd" 1 "`grep -c -F 'It reads the list only: cd -m compiles it.' $base/help`"
+unalias cd cdi
 
 # An alias named cd, and no PATH: the alias still moves with the builtin and
 # needs no command of the system.
