@@ -133,14 +133,16 @@ TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
 {
     if (shell_output("command -v elvish").empty()) GTEST_SKIP() << "elvish is not installed";
     DriveFixture f;
-    make_dirs(f.c, {"Games/Id"});
+    make_dirs(f.c, {"Games/Id", "Bj\xc3\xb6rk"});  // Björk
     make_dirs(f.home, {".config/elvish"});
     write_file(f.home + "/.config/elvish/rc.elv", std::string("eval ('") + KAZ_SHELL_BINARY +
                                                       "' init elvish | slurp)\n"
                                                       "set edit:prompt = { put 'READY> ' }\n"
                                                       "set edit:rprompt = { }\n");
     run_kaz(f, {"-m"});
-    PtyProcess elvish({}, interactive_env(f), f.c, shell_output("command -v elvish | tr -d '\\n'"));
+    auto env = interactive_env(f);
+    env["LC_ALL"] = "C.UTF-8";  // names are UTF-8: ö matches Ö
+    PtyProcess elvish({}, env, f.c, shell_output("command -v elvish | tr -d '\\n'"));
     auto type = [&](const std::string& line) {
         EXPECT_TRUE(elvish.wait_for("READY> ")) << elvish.seen;
         elvish.seen.clear();
@@ -150,12 +152,20 @@ TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
     EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games:")) << elvish.seen;
     type("kaz --version\r");
     EXPECT_TRUE(elvish.wait_for("kaz " KAZ_VERSION "\r\n")) << elvish.seen;
-    // elvish keeps the words that begin like the text (its own matcher).
+    // A word that begins like the text goes on the line at once.
     type("cd ..; kaz I\t");
     EXPECT_TRUE(elvish.wait_for("\x1b[19Cd")) << elvish.seen;  // the rest of the name, where the cursor is
     elvish.send("\r");
     type("echo 'AT:'$pwd':'\r");
     EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games/Id:")) << elvish.seen;
+    // Whatever the case typed, as in the other shells: the list's words for
+    // the text, not only those that begin with it as typed. The first Enter
+    // takes the word, the second runs the line.
+    type("kaz bj\xc3\xb6\t");
+    EXPECT_TRUE(elvish.wait_for("Bj\xc3\xb6rk  " + f.c + "/Bj\xc3\xb6rk")) << elvish.seen;  // the word and its path
+    elvish.send("\r\r");
+    type("echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Bj\xc3\xb6rk:")) << elvish.seen;
     type("exit\r");
     elvish.finish();
 }

@@ -8,8 +8,8 @@
 # the other shells: kaz-shell jump on that file, then the line it left
 # (empty when the shell stays) is read through the file still open. Status 0
 # or 1 means "go to the line". Every builtin is reached as builtin:..., past
-# functions of the user's. elvish's completion keeps only the words that
-# begin like the text typed.
+# functions of the user's. elvish's completion keeps every word the list
+# gives for the text, whatever the case typed (its matcher, below).
 #
 # A failure is elvish's failing status, an exception: kaz-shell's own (it
 # exited with 1 after its message, 126 or 127 when it could not be run, or
@@ -73,6 +73,14 @@ fn __kaz_finish {|command-file failure|
     }
     builtin:put $failure $shown
 }
+# elvish keeps the candidates that its matcher for arguments accepts, by
+# default those that begin with the text as typed, case and all. The list's
+# candidates for a text already match it, without case and anywhere in the
+# name, so all of them are kept: the completion below notes the text it
+# answered, and the matcher keeps every candidate for that text once; for
+# everything else it asks the matcher there was before (the user's, or
+# elvish's own).
+var __kaz_answered = $nil
 fn __kaz_complete {|sub word|
     if (or (builtin:eq $word '') (str:has-prefix $word .)) {
         builtin:return
@@ -81,14 +89,18 @@ fn __kaz_complete {|sub word|
         if (builtin:eq $sub pick) { builtin:put {PICK_SWITCHES} } else { builtin:put {JUMP_SWITCHES} }
         builtin:return
     }
+    var found = []
     try {
-        (builtin:external $__kaz_shell) list --complete --limit {LIMIT} -- $word 2> /dev/null | builtin:each {|line|
+        set found = [((builtin:external $__kaz_shell) list --complete --limit {LIMIT} -- $word 2> /dev/null | builtin:each {|line|
             var parts = [(str:split "\t" $line)]
             edit:complex-candidate $parts[0] &display=$parts[0]'  '$parts[1]
-        }
+        })]
     } catch {
     }
+    if (builtin:not-eq $found []) { set __kaz_answered = $word }
+    builtin:put $@found
 }
+builtin:nop ?(builtin:eval 'var prior = $edit:match-prefix~; if (builtin:has-key $edit:completion:matcher argument) { set prior = $edit:completion:matcher[argument] } elif (builtin:has-key $edit:completion:matcher "") { set prior = $edit:completion:matcher[""] }; set edit:completion:matcher[argument] = {|seed| if (builtin:eq $__kaz_answered $seed) { set __kaz_answered = $nil; builtin:each {|_| builtin:put $true } } else { $prior $seed } }')
 #@ for each function
 fn {NAME} {|@args|
     if (or (builtin:eq $args []) (builtin:eq $args[0] -) (path:is-dir &follow-symlink=$true $args[0])) {  #@ cd
