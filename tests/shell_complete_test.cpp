@@ -39,12 +39,14 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     auto env = interactive_env(f);
     env["TERM"] = "xterm";
     PtyProcess zsh({"-f", "-i"}, env, f.c, "/usr/bin/zsh");
-    // Loaded before compinit: the completion is registered at the next prompt.
+    // Loaded before compinit: the completion is registered at the next
+    // prompt, and again after a compinit that forgot it.
     zsh.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init zsh)\"; autoload -Uz compinit; compinit -u\n");
-    zsh.send("echo READY\n");
-    ASSERT_TRUE(zsh.wait_for("READY\r\n")) << zsh.seen;
-    zsh.seen.clear();
-    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("echo READY-$((6 * 7))\n");
+    ASSERT_TRUE(zsh.wait_for("READY-42\r\n")) << zsh.seen;
+    zsh.send("compinit -u; echo AGAIN-$((6 * 7))\n");
+    ASSERT_TRUE(zsh.wait_for("AGAIN-42\r\n")) << zsh.seen;
+    // Typed now, read after the prompt, and so after its registration.
     zsh.send("kaz Docu\t");
     ASSERT_TRUE(zsh.wait_for("kaz Documents\x1b[1m \x1b[0m")) << zsh.seen;  // zsh's space, to be removed by a /
     EXPECT_EQ(zsh.seen.find("Documents/"), std::string::npos) << zsh.seen;
