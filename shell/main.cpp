@@ -31,7 +31,7 @@ const char* const usage =
     "the candidates, with their tab completion. Put the line for your shell into\n"
     "its start-up file:\n"
     "  bash (~/.bashrc):                    eval \"$(kaz-shell init bash)\"\n"
-    "  zsh (~/.zshrc, after compinit):      eval \"$(kaz-shell init zsh)\"\n"
+    "  zsh (~/.zshrc, with compinit):       eval \"$(kaz-shell init zsh)\"\n"
     "  dash, sh (~/.shrc, named by ENV):    eval \"$(kaz-shell init sh)\"\n"
     "  fish (~/.config/fish/config.fish):   kaz-shell init fish | source\n"
     "  tcsh (~/.tcshrc):                    eval \"`kaz-shell init tcsh`\"\n"
