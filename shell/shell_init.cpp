@@ -132,7 +132,7 @@ std::string where_to_read_more(const std::string& kaz_shell)
     std::string text;
     if (readable_file(manual)) text += "Manual:    man kaz (" + manual + ")\n";
     else text += "Manual:    man kaz (docs/kaz.1 in the source; cmake --install puts it in PREFIX/share/man/man1)\n";
-    if (readable_file(documents + "/usage.md")) text += "Documents: " + documents + "/usage.md, README.md\n";
+    if (readable_file(documents + "/docs/usage.md")) text += "Documents: " + documents + "/docs/usage.md, README.md\n";
     else text += "Documents: docs/usage.md and README.md in the source (installed in PREFIX/share/doc/kaz)\n";
     return text;
 }

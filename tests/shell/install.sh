@@ -13,20 +13,30 @@ trap 'rm -rf "$base"' EXIT
 home=$base/home
 prefix=$home/.local
 mkdir -p "$base/c/Games" "$home" "$base/tmp"
-# Component by component: a plain cmake --install writes the prefix into
-# the build's install_manifest.txt, which the user's own install of this
-# build left there for removing it again. Each component writes a manifest
-# of its own name instead.
+# Component by component, each that a plain cmake --install puts in place:
+# that writes the prefix into the build's install_manifest.txt, which the
+# user's own install of this build left there for removing it again. Each
+# component writes a manifest of its own name instead.
 manifest() { if [ -e "$build/install_manifest.txt" ]; then cat "$build/install_manifest.txt"; else echo none; fi; }
 manifest_before=$(manifest)
-for component in program manual; do
+components=$(sed -n 's/.*if(CMAKE_INSTALL_COMPONENT STREQUAL "\([^"]*\)" OR NOT CMAKE_INSTALL_COMPONENT).*/\1/p' \
+                 "$build/cmake_install.cmake" | sort -u)
+check "the components installed" "licence manual program" "$(echo "$components" | tr '\n' ' ' | sed 's/ $//')"
+for component in $components; do
     "$cmake" --install "$build" --prefix "$prefix" --component "$component" > /dev/null || exit 1
 done
 check "the build's install_manifest.txt left alone" "$manifest_before" "$(manifest)"
 check "bin holds kaz-shell alone" kaz-shell "$(ls "$prefix/bin")"
 check "the program in libexec/kaz" yes "$([ -x "$prefix/libexec/kaz/kaz" ] && echo yes)"
-check "the man page" yes "$([ -f "$prefix/share/man/man1/kaz.1" ] && echo yes)"
-check "the documents" "README.md performance.md usage.md" "$(ls "$prefix/share/doc/kaz" | tr '\n' ' ' | sed 's/ $//')"
+check "the man pages" "kaz-shell.1 kaz.1" "$(ls "$prefix/share/man/man1" | tr '\n' ' ' | sed 's/ $//')"
+check "the documents" "LICENSE README.md bench/README.md docs/design.md docs/performance.md docs/usage.md" \
+    "$(cd "$prefix/share/doc/kaz" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+# Every link between the documents leads to a file installed beside them.
+for document in $(cd "$prefix/share/doc/kaz" && find . -name '*.md'); do
+    for target in $(grep -o '](\([^)]*\))' "$prefix/share/doc/kaz/$document" | sed 's/^](//; s/)$//; s/#.*//' | grep -v '^[a-z]*:'); do
+        check "$document links $target" yes "$([ -f "$prefix/share/doc/kaz/$(dirname "$document")/$target" ] && echo yes)"
+    done
+done
 
 export HOME="$home" KAZ_DRIVES="C=$base/c" TMPDIR="$base/tmp"
 cd "$base/c" || exit 1
@@ -36,7 +46,7 @@ kaz games;                   check "installed jump status" 0 "$?"; check "instal
 help=$(kaz --help)
 case $help in *"Manual:    man kaz ($prefix/share/man/man1/kaz.1)"*) where=yes ;; *) where=no ;; esac
 check "--help names the installed manual" yes "$where"
-case $help in *"Documents: $prefix/share/doc/kaz/usage.md"*) where=yes ;; *) where=no ;; esac
+case $help in *"Documents: $prefix/share/doc/kaz/docs/usage.md"*) where=yes ;; *) where=no ;; esac
 check "--help names the installed documents" yes "$where"
 
 # The README's PATH and start-up line for bash, without its exec bash, then a new bash.
@@ -53,6 +63,7 @@ check "new bash: the functions" "function function" "$(in_new_bash 'type -t kaz;
 check "new bash: a jump" "$base/c/Games" "$(in_new_bash 'kaz games; echo "$PWD"')"
 if command -v man > /dev/null; then
     check "new bash: man kaz" "$prefix/share/man/man1/kaz.1" "$(in_new_bash 'man -w kaz')"
+    check "new bash: man kaz-shell" "$prefix/share/man/man1/kaz.1" "$(in_new_bash 'man -w kaz-shell')"
 fi
 
 # Every other shell that is installed, set up as the README says for the
