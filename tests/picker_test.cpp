@@ -97,10 +97,11 @@ TEST_F(Picker, fzf_ends_before_kaz_shell_whatever_signal_ends_it_and_soon_after_
     const std::string mark = f.base.path + "/trapped";
     const std::string says_who = "IFS= read -r first\necho $$ $PPID > '" + pid_file + ".new' && mv '" + pid_file +
                                  ".new' '" + pid_file + "'\n";
-    const std::string waits = "exec sleep 1000\n";
-    // A trap runs while the shell waits for a job, not while it runs one.
+    const std::string waits = says_who + "exec sleep 1000\n";
+    // The trap is set before the stand-in says who it is, and runs while it
+    // waits for a job (not while it runs one).
     const auto traps = [&](const std::string& signal_name, const std::string& action) {
-        return "trap 'kill $!; " + action + "' " + signal_name + "\nsleep 1000 &\nwait $!\n";
+        return "trap 'kill $!; " + action + "' " + signal_name + "\n" + says_who + "sleep 1000 &\nwait $!\n";
     };
     const std::string answers = "printf '1\\tpicked\\n'; exit 0";
     // The candidate the stand-ins pick, the second, as the terminal shows the line printed for it.
@@ -133,12 +134,12 @@ TEST_F(Picker, fzf_ends_before_kaz_shell_whatever_signal_ends_it_and_soon_after_
          128 + SIGTERM, "", true},
         // A picker that answers before it has read every candidate: the
         // write that finds it gone is no end of kaz-shell, which jumps.
-        {"the picker gone before the candidates", "many", answers + "\n", 0, false, 0, second_many, false},
+        {"the picker gone before the candidates", "many", says_who + answers + "\n", 0, false, 0, second_many, false},
     };
     for (const Case& c : cases) {
         std::remove(pid_file.c_str());
         std::remove(mark.c_str());
-        stand_in_fzf(says_who + c.fzf);
+        stand_in_fzf(c.fzf);
         const std::string script = "\"$0\" pick - \"$1\"; echo \"ENDED $?\"; exec sleep 1000";
         PtyProcess shell({"-c", script, KAZ_SHELL_BINARY, c.text}, env_with(bin + ":/usr/bin:/bin"), f.c, "/bin/sh");
         for (int waited = 0; !exists(pid_file); waited += 20) {

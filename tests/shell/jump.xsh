@@ -51,6 +51,12 @@ def printed(*args):
 def leftovers():
     return os.listdir(base + '/tmp')
 
+# xonsh runs a program whose file names isatty, tcgetattr and tcsetattr as
+# one that needs the terminal, and its $() then loses part of such a
+# program's output now and then on a loaded machine: the init code of
+# execx($(kaz-shell init xonsh)) among them. kaz-shell must be one it runs
+# as any other program.
+check('kaz-shell runs as a threadable program', True, __xonsh__.commands_cache.predict_threadable([kaz_shell]))
 execx(printed(kaz_shell, 'init', 'xonsh'))
 
 def run_table(name):
