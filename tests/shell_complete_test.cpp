@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <termios.h>
 
 #include "helpers.h"
 
@@ -117,10 +118,9 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     DriveFixture f;
     make_dirs(f.c, {"Documents/Work", "Games", "cost$HOME"});
     make_dirs(f.base.path, {"tmp"});
-    // Read through subprocess: xonsh's $() can come back empty on a loaded machine.
-    write_file(f.home + "/.xonshrc", std::string("import subprocess\n"
-                                                 "execx(subprocess.run(['") + KAZ_SHELL_BINARY +
-                                         "', 'init', 'xonsh'], stdout=subprocess.PIPE, text=True).stdout)\n"
+    // The start-up line as users write it (the README's).
+    write_file(f.home + "/.xonshrc", std::string("execx($('") + KAZ_SHELL_BINARY +
+                                         "' init xonsh))\n"
                                          "$PROMPT = 'READY> '\n$RIGHT_PROMPT = ''\n$TITLE = ''\n"
                                          "$COLOR_INPUT = False\n");
     run_kaz(f, {"-m"});
@@ -147,21 +147,35 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     };
     struct Case {
         const char* typed;
-        std::string on_the_line;
+        std::string on_the_line;  // the word put there; where the line leads proves it is on the line
         std::string lands_in;
     } cases[] = {
-        {"kaz Docu\t", "kaz Documents", f.c + "/Documents"},
-        {"kaz cost\t", "kaz @('cost$HOME')", f.c + "/cost$HOME"},
+        {"kaz Docu", "Documents", f.c + "/Documents"},
+        {"kaz cost", "@('cost$HOME')", f.c + "/cost$HOME"},
+    };
+    // Keys typed before the line editor reads them reach it as text typed
+    // ahead, whose Tab it may never complete: the keys wait until the editor
+    // has the terminal, which it reads key by key, without the terminal's
+    // own echo.
+    const auto editor_reads = [&xonsh] {
+        struct termios mode;
+        return tcgetattr(xonsh.slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO));
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(shows("READY>", 20000)) << xonsh.seen;  // xonsh starts slowly on a loaded machine
+        for (int waited = 0; !editor_reads() && waited < 20000; waited += 20) xonsh.wait_for("\x01", 20);
+        ASSERT_TRUE(editor_reads()) << xonsh.seen;
         xonsh.seen.clear();
         xonsh.send(c.typed);
-        EXPECT_TRUE(shows(c.on_the_line)) << c.typed << xonsh.seen;
+        xonsh.send("\t");
+        EXPECT_TRUE(shows(c.on_the_line, 20000)) << c.typed << xonsh.seen;
         EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
         // A key typed closes the completion menu; Enter then runs the line.
         xonsh.send("; print('AT:' + $PWD + ':'); cd " + f.c + "\r");
-        EXPECT_TRUE(xonsh.wait_for("AT:" + c.lands_in + ":")) << c.typed << xonsh.seen;
+        const std::string landed = "AT:" + c.lands_in + ":";
+        EXPECT_TRUE(xonsh.wait_for(landed)) << c.typed << xonsh.seen;
+        // What the next case waits for comes after: the prompt drawn anew.
+        xonsh.seen.erase(0, xonsh.seen.find(landed) == std::string::npos ? 0 : xonsh.seen.find(landed) + landed.size());
     }
     xonsh.send("exit\r");
     xonsh.finish();
