@@ -118,9 +118,12 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     DriveFixture f;
     make_dirs(f.c, {"Documents/Work", "Games", "cost$HOME"});
     make_dirs(f.base.path, {"tmp"});
-    // The start-up line as users write it (the README's).
-    write_file(f.home + "/.xonshrc", std::string("execx($('") + KAZ_SHELL_BINARY +
-                                         "' init xonsh))\n"
+    // Read through subprocess: an interactive xonsh's $() can come back
+    // empty on a heavily loaded machine (20 shells at once on 15 cores),
+    // whatever the program; install.sh runs the README's own line.
+    write_file(f.home + "/.xonshrc", std::string("import subprocess\n"
+                                                 "execx(subprocess.run(['") + KAZ_SHELL_BINARY +
+                                         "', 'init', 'xonsh'], stdout=subprocess.PIPE, text=True).stdout)\n"
                                          "$PROMPT = 'READY> '\n$RIGHT_PROMPT = ''\n$TITLE = ''\n"
                                          "$COLOR_INPUT = False\n");
     run_kaz(f, {"-m"});
@@ -167,6 +170,15 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
         ASSERT_TRUE(editor_reads()) << xonsh.seen;
         xonsh.seen.clear();
         xonsh.send(c.typed);
+        // Tab once the editor has drawn the text and gone quiet: a Tab that
+        // comes while it draws the line anew may be lost.
+        std::size_t before = 0;
+        for (int waited = 0, quiet = 0; quiet < 300 && waited < 20000; waited += 20) {
+            xonsh.wait_for("\x01", 20);
+            const bool drawn = xonsh.seen.find(c.typed) != std::string::npos;
+            quiet = drawn && xonsh.seen.size() == before ? quiet + 20 : 0;
+            before = xonsh.seen.size();
+        }
         xonsh.send("\t");
         EXPECT_TRUE(shows(c.on_the_line, 20000)) << c.typed << xonsh.seen;
         EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
