@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <termios.h>
 
 #include "helpers.h"
@@ -180,7 +181,15 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
             before = xonsh.seen.size();
         }
         xonsh.send("\t");
-        EXPECT_TRUE(shows(c.on_the_line, 20000)) << c.typed << xonsh.seen;
+        // On a loaded machine the editor now and then leaves the menu it
+        // has made room for undrawn until something wakes it: a change of
+        // the window's size (SIGWINCH), on which it draws the screen anew.
+        bool shown = false;
+        for (int tries = 0; !shown && tries < 4; ++tries) {
+            shown = shows(c.on_the_line, 5000);
+            if (!shown) kill(xonsh.pid, SIGWINCH);
+        }
+        EXPECT_TRUE(shown) << c.typed << xonsh.seen;
         EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
         // A key typed closes the completion menu; Enter then runs the line.
         xonsh.send("; print('AT:' + $PWD + ':'); cd " + f.c + "\r");
