@@ -28,14 +28,6 @@
 
 namespace {
 
-// The command file's first line names what started the tool; it is never run.
-constexpr const char* first_line = "@kaz %0 %*\r\n";
-
-// The messages of a jump whose standard output carries the directory.
-class StandardError final : public Console {
-public:
-    void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
-};
 
 // The tool's run, as the program makes it, with its moves applied to where
 // the shell is rather than written into the command file as lines.
@@ -119,7 +111,7 @@ int jump_for_command_substitution(const JumpStep& step)
                    stderr);
         return 1;
     }
-    StandardError to_standard_error;
+    StandardError to_standard_error;  // the messages: standard output carries the directory
     const JumpWork work = step(to_standard_error);
     if (work.interrupted) end_as_interrupted();
     bool failed = false;
@@ -148,7 +140,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
                      controls_escaped(*path).c_str(), refusal_text(refusal));
         return 1;
     }
-    if (!file.start(first_line)) {
+    if (!file.make_private()) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", controls_escaped(*path).c_str());
         return 1;
     }

@@ -388,14 +388,6 @@ int PtyProcess::finish(int timeout_ms)
     return -1000;
 }
 
-KeyPress ScriptedKeys::read_key()
-{
-    if (keys.empty()) return {KeyPress::Kind::key, 'N'};
-    KeyPress key = keys.front();
-    keys.pop_front();
-    return key;
-}
-
 std::variant<DriveMap, std::string> drive_map_for(const std::string& map_text, const std::string& home,
                                                   const std::string& cwd, const std::string& pwd)
 {
