@@ -45,6 +45,11 @@ drwxr-xr-x root/root ./usr/share/doc/kaz/bench/
 -rw-r--r-- root/root ./usr/share/doc/kaz/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/kaz/copyright
 drwxr-xr-x root/root ./usr/share/doc/kaz/docs/
+drwxr-xr-x root/root ./usr/share/doc/kaz/docs/charts/
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/compile.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/deep.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/jump.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/search.svg
 -rw-r--r-- root/root ./usr/share/doc/kaz/docs/design.md
 -rw-r--r-- root/root ./usr/share/doc/kaz/docs/performance.md
 -rw-r--r-- root/root ./usr/share/doc/kaz/docs/usage.md

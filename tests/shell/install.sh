@@ -29,7 +29,7 @@ check "the build's install_manifest.txt left alone" "$manifest_before" "$(manife
 check "bin holds kaz-shell alone" kaz-shell "$(ls "$prefix/bin")"
 check "the program in libexec/kaz" yes "$([ -x "$prefix/libexec/kaz/kaz" ] && echo yes)"
 check "the man pages" "kaz-shell.1 kaz.1" "$(ls "$prefix/share/man/man1" | tr '\n' ' ' | sed 's/ $//')"
-check "the documents" "LICENSE README.md bench/README.md docs/design.md docs/performance.md docs/usage.md" \
+check "the documents" "LICENSE README.md bench/README.md docs/charts/compile.svg docs/charts/deep.svg docs/charts/jump.svg docs/charts/search.svg docs/design.md docs/performance.md docs/usage.md" \
     "$(cd "$prefix/share/doc/kaz" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 # Every link between the documents leads to a file installed beside them.
 for document in $(cd "$prefix/share/doc/kaz" && find . -name '*.md'); do
