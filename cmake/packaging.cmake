@@ -41,14 +41,20 @@ endif()
 # changelog compressed with gzip -9n (no name, no time stamp, so the same
 # sources give the same bytes), a copyright file, and the reason for the
 # one lintian error the package overrides.
-set(KAZ_PACKAGE_MAINTAINER "kaz developers <kaz@example.org>" CACHE STRING
-    "Maintainer of the Debian package: a placeholder until the project names one")
-set(KAZ_PACKAGE_COPYRIGHT "2026 kaz developers" CACHE STRING
-    "Copyright holders named in the package's copyright file")
-set(KAZ_PACKAGE_LICENSE "placeholder-no-licence-chosen" CACHE STRING
-    "Licence of the package's copyright file (a short name): a placeholder, no licence has been chosen")
-set(KAZ_PACKAGE_LICENSE_TEXT "The project has not chosen a licence yet; this line stands in for it." CACHE STRING
-    "Licence text of the package's copyright file, one line")
+set(KAZ_DEBIAN_MAINTAINER "The kaz project <kaz@example.org>" CACHE STRING
+    "Maintainer of the Debian package: the project, not a person")
+# The copyright file in Debian's machine-readable format, from LICENSE (the
+# MIT licence, Expat in Debian's names): its holders, and its text as a
+# field's lines, each after a blank, an empty one as a period.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE kaz_licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" kaz_holders "${kaz_licence}")
+set(KAZ_PACKAGE_COPYRIGHT "${CMAKE_MATCH_1}")
+string(FIND "${kaz_licence}" "Permission is hereby granted" kaz_terms)
+string(SUBSTRING "${kaz_licence}" ${kaz_terms} -1 kaz_licence)
+string(STRIP "${kaz_licence}" kaz_licence)
+string(REPLACE "\n\n" "\n.\n" kaz_licence "${kaz_licence}")
+string(REPLACE "\n" "\n " kaz_licence "${kaz_licence}")
+set(KAZ_PACKAGE_LICENSE_TEXT " ${kaz_licence}")
 
 find_program(KAZ_GZIP gzip)
 if(NOT KAZ_GZIP)
@@ -82,7 +88,7 @@ set(CPACK_COMPONENTS_ALL program debian)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_NAME kaz)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KAZ_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KAZ_DEBIAN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are the shared libraries the programs load (none when

@@ -429,7 +429,8 @@ Outcome compile_list(Session& session, char drive)
     const int remembered = drives.current();
     const char letter = upper_letter(drive);
     const int number = drive_number(letter);
-    if (!select_drive(drives, number)) return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", letter));
+    if (!select_drive(drives, number))
+        return Outcome::ended(formatted("KAZ: invalid drive specification (%s:)\n", shown_letter(letter).c_str()));
     compile_once(session, {number, drives.host_path(number, list_drive_path)},
                  formatted("KAZ: compiling directory list for %c:\n", letter));
     drives.set_current(remembered);

@@ -51,6 +51,10 @@ Outcome process_argument(Session& session, std::string_view argument)
     case ArgumentKind::search:
         break;
     }
+    // An empty argument (kaz "$dir" with dir unset) would be a search for
+    // the empty text, which every line matches: a jump to the last line of
+    // the list that nobody asked for.
+    if (argument.empty()) return Outcome::ended("KAZ: search text is empty\n");
     return search_argument(session, argument);
 }
 

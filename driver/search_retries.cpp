@@ -71,7 +71,7 @@ Outcome search_argument(Session& session, std::string_view argument)
     const SearchTarget target = parse_search_argument(argument);
     if (!fits_a_path(target.text)) return Outcome::ended("KAZ: search text is too long\n");
     if (target.bare_drive() && !select_drive(session.drives, drive_number(target.drive)))
-        return Outcome::ended(formatted("KAZ: drive %c is unavailable", upper_letter(target.drive)));
+        return Outcome::ended(formatted("KAZ: drive %s is unavailable", shown_letter(upper_letter(target.drive)).c_str()));
 
     const ParsedSearch search{target, prepare_typed_search(target.text)};
     if (std::optional<Outcome> first = search_a_fresh_list(session, search)) return std::move(*first);

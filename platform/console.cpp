@@ -50,3 +50,12 @@ std::string controls_escaped(std::string_view text)
     }
     return out;
 }
+
+std::string shown_letter(char letter)
+{
+    const auto byte = static_cast<unsigned char>(letter);
+    if (byte >= 0x20 && byte < 0x7F) return std::string(1, letter);
+    std::string out;
+    append_escaped(byte, out);
+    return out;
+}

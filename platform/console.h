@@ -39,3 +39,8 @@ public:
 // 0x7F, and U+0080 to U+009F as UTF-8 writes them) as \xNN, so that a
 // directory's name can never drive the terminal. Everything else is unchanged.
 std::string controls_escaped(std::string_view text);
+
+// A drive letter as a message shows it: a printable ASCII character as it
+// is, any other byte (which no drive letter is, but an argument may hold)
+// as \xNN.
+std::string shown_letter(char letter);

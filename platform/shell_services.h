@@ -20,6 +20,10 @@ bool terminal_available();
 // The absolute path of an executable file name in one of PATH's folders.
 std::optional<std::string> program_on_path(std::string_view name);
 
+// True when KAZ_ECHO=1 is in the environment: the shell function is to
+// print the directory it moved to (any other value is none).
+bool echo_requested();
+
 // True when standard output is a file or a device that is no terminal
 // (/dev/null): what is written there reaches no program reading it now, as
 // a command substitution's pipe does.

@@ -3,7 +3,7 @@
 // kaz-shell jump COMMAND_FILE [ARGUMENTS...]   (the one call the function makes)
 // kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]   (the one call the picking function makes)
 // kaz-shell run COMMAND_FILE
-// kaz-shell function-help help|version jump|pick NAME
+// kaz-shell function-help help|version jump|pick JUMP_NAME PICK_NAME
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,14 +23,15 @@ const char* const usage =
     "       kaz-shell jump COMMAND_FILE [ARGUMENTS...]\n"
     "       kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]\n"
     "       kaz-shell run COMMAND_FILE\n"
-    "       kaz-shell function-help help|version jump|pick NAME\n"
+    "       kaz-shell function-help help|version jump|pick JUMP_NAME PICK_NAME\n"
     "       kaz-shell --help | --version\n"
     "\n"
     "init prints the shell functions kaz (or --cmd NAME), which jumps, and kazi\n"
-    "(or --pick-cmd NAME), which lets you pick among the candidates, with their\n"
-    "tab completion. Put the line for your shell into its start-up file:\n"
+    "(or --pick-cmd NAME; NAMEi for --cmd NAME alone), which lets you pick among\n"
+    "the candidates, with their tab completion. Put the line for your shell into\n"
+    "its start-up file:\n"
     "  bash (~/.bashrc):                    eval \"$(kaz-shell init bash)\"\n"
-    "  zsh (~/.zshrc, after compinit):      eval \"$(kaz-shell init zsh)\"\n"
+    "  zsh (~/.zshrc, with compinit):       eval \"$(kaz-shell init zsh)\"\n"
     "  dash, sh (~/.shrc, named by ENV):    eval \"$(kaz-shell init sh)\"\n"
     "  fish (~/.config/fish/config.fish):   kaz-shell init fish | source\n"
     "  tcsh (~/.tcshrc):                    eval \"`kaz-shell init tcsh`\"\n"
@@ -61,6 +62,7 @@ int init(const char* argv0, int argc, char** argv)
 {
     InitRequest request;
     request.shell = argv[2];
+    bool pick_named = false;
     for (int i = 3; i < argc; i += 2) {
         if (std::strcmp(argv[i], "--prefer-exact") == 0) {
             request.prefer_exact = true;
@@ -68,10 +70,17 @@ int init(const char* argv0, int argc, char** argv)
             continue;
         }
         if (i + 1 >= argc) return usage_error();
-        if (std::strcmp(argv[i], "--cmd") == 0) request.jump_name = argv[i + 1];
-        else if (std::strcmp(argv[i], "--pick-cmd") == 0) request.pick_name = argv[i + 1];
-        else return usage_error();
+        if (std::strcmp(argv[i], "--cmd") == 0) {
+            request.jump_name = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--pick-cmd") == 0) {
+            request.pick_name = argv[i + 1];
+            pick_named = true;
+        } else {
+            return usage_error();
+        }
     }
+    // The picker is named after the jump, as kaz and kazi are: cd and cdi.
+    if (!pick_named) request.pick_name = request.jump_name + "i";
     std::optional<std::string> own = own_program_path(argv0);
     if (!own) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
     request.kaz_shell = *own;
@@ -79,13 +88,13 @@ int init(const char* argv0, int argc, char** argv)
 }
 
 // The help of a function for a shell that has no way to print it itself (tcsh).
-int print_function_help(const char* argv0, const char* what, const char* which, const char* name)
+int print_function_help(const char* argv0, const char* what, const char* which, const FunctionNames& names)
 {
     const bool version = std::strcmp(what, "version") == 0;
     if ((!version && std::strcmp(what, "help") != 0) || (std::strcmp(which, "jump") != 0 && std::strcmp(which, "pick") != 0))
         return usage_error();
     std::optional<std::string> own = own_program_path(argv0);
-    const std::string text = version ? version_text() + "\n" : function_help(which, name, own ? *own : "");
+    const std::string text = version ? version_text() + "\n" : function_help(which, names, own ? *own : "");
     std::fputs(text.c_str(), stdout);
     return 0;
 }
@@ -117,7 +126,8 @@ int main(int argc, char** argv)
     if (argc >= 2 && is(argv[1], "list")) return with_the_tool([&] { return run_list(argc - 2, argv + 2); });
     if (argc >= 3 && is(argv[1], "init")) return init(argv[0], argc, argv);
     if (argc == 3 && is(argv[1], "run")) return run_command_file(argv[2]);
-    if (argc == 5 && is(argv[1], "function-help")) return print_function_help(argv[0], argv[2], argv[3], argv[4]);
+    if (argc == 6 && is(argv[1], "function-help"))
+        return print_function_help(argv[0], argv[2], argv[3], {argv[4], argv[5]});
     if (argc == 2 && (is(argv[1], "--help") || is(argv[1], "-h"))) return std::fputs(usage, stdout), 0;
     if (argc == 2 && is(argv[1], "--version")) return std::printf("kaz-shell %s\n", kaz_version), 0;
     return usage_error();

@@ -24,9 +24,15 @@ extern const char* const kaz_version;
 struct InitRequest {
     std::string shell;              // bash, zsh, fish, sh, tcsh, csh, elvish, xonsh or nushell
     std::string jump_name = "kaz";  // the jump function (--cmd)
-    std::string pick_name = "kazi"; // the picking function (--pick-cmd)
+    std::string pick_name = "kazi"; // the picking function (--pick-cmd; else the jump's name and i)
     std::string kaz_shell;          // the absolute path of kaz-shell
     bool prefer_exact = false;      // --prefer-exact: the code sets KAZ_PREFER_EXACT=1
+};
+
+// The names of the two functions, which their help is given in.
+struct FunctionNames {
+    std::string jump;
+    std::string pick;
 };
 
 // The shell code that defines the functions, their completion and their
@@ -34,10 +40,10 @@ struct InitRequest {
 // for an unknown shell or a function name the shell cannot take; 0 otherwise.
 int print_init(const InitRequest& request);
 
-// The help a function gives for --help or -h ("jump" or "pick" for the
-// function named name), and the text of --version; kaz_shell locates the
-// installed manual and documents.
-std::string function_help(std::string_view which, const std::string& name, const std::string& kaz_shell);
+// The help a function gives for --help or -h ("jump" or "pick", in the
+// names the functions were given), and the text of --version; kaz_shell
+// locates the installed manual and documents.
+std::string function_help(std::string_view which, const FunctionNames& names, const std::string& kaz_shell);
 std::string version_text();
 
 // Where the moves of a run lead the shell.

@@ -132,14 +132,19 @@ std::string where_to_read_more(const std::string& kaz_shell)
     std::string text;
     if (readable_file(manual)) text += "Manual:    man kaz (" + manual + ")\n";
     else text += "Manual:    man kaz (docs/kaz.1 in the source; cmake --install puts it in PREFIX/share/man/man1)\n";
-    if (readable_file(documents + "/usage.md")) text += "Documents: " + documents + "/usage.md, README.md\n";
+    if (readable_file(documents + "/docs/usage.md")) text += "Documents: " + documents + "/docs/usage.md, README.md\n";
     else text += "Documents: docs/usage.md and README.md in the source (installed in PREFIX/share/doc/kaz)\n";
     return text;
 }
 
-std::string without_leading_break(std::string text)
+// The usage text without its first, empty line, in the name the function
+// was given: "kaz" wherever the text shows the command typed.
+std::string usage_named(const std::string& name)
 {
-    if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+    std::string text = usage_text().substr(1);
+    for (std::size_t at = text.find("kaz "); at != std::string::npos; at = text.find("kaz ", at + name.size())) {
+        text.replace(at, 3, name);
+    }
     return text;
 }
 
@@ -172,20 +177,21 @@ ShellCode code_for(std::string_view shell)
 
 std::string version_text() { return std::string("kaz ") + kaz_version; }
 
-std::string function_help(std::string_view which, const std::string& name, const std::string& kaz_shell)
+std::string function_help(std::string_view which, const FunctionNames& names, const std::string& kaz_shell)
 {
     std::string text;
     if (which == "pick") {
-        text = "Usage:    " + name + " [[<drive>.]<search_string>]\n"
-               "Shows every directory the text matches, best first (the first is where kaz\n"
-               "would jump), in fzf when it is installed, else as a numbered menu, and jumps\n"
-               "to the one picked: Enter jumps, Esc or Ctrl-C stays. With one match it jumps\n"
-               "at once; with no text it offers the whole list of the current drive. It reads\n"
-               "the list only: kaz -m compiles it.\n";
+        text = "Usage:    " + names.pick + " [[<drive>.]<search_string>]\n"
+               "Shows every directory the text matches, best first (the first is where\n" +
+               names.jump + " would jump), in fzf when it is installed, else as a numbered menu,\n"
+               "and jumps to the one picked: Enter jumps, Esc or Ctrl-C stays. With one match\n"
+               "it jumps at once; with no text it offers the whole list of the current drive.\n"
+               "It reads the list only: " + names.jump + " -m compiles it.\n";
     } else {
-        text = without_leading_break(usage_text()) +
+        text = usage_named(names.jump) +
                "<Shell>\n"
-               "  " + name + " -h, --help: this text; " + name + " --version: the version\n"
+               "  " + names.jump + " -h, --help: this text; " + names.jump + " --version: the version\n"
+               "  " + names.pick + " <search_string>: pick one of the directories it matches\n"
                "  kaz-shell list <search_string>: every directory it matches, best first\n";
     }
     return text + where_to_read_more(kaz_shell);
@@ -207,11 +213,12 @@ int print_init(const InitRequest& request)
                      controls_escaped(request.jump_name).c_str());
         return 2;
     }
+    const FunctionNames names{request.jump_name, request.pick_name};
     const InitFacts facts{request.jump_name,
                           request.pick_name,
                           request.kaz_shell,
-                          without_last_break(function_help("jump", request.jump_name, request.kaz_shell)),
-                          without_last_break(function_help("pick", request.pick_name, request.kaz_shell)),
+                          without_last_break(function_help("jump", names, request.kaz_shell)),
+                          without_last_break(function_help("pick", names, request.kaz_shell)),
                           "jump to a directory named by a short search text",
                           "pick one of the directories a short search text names",
                           version_text(),

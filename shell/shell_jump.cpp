@@ -81,6 +81,19 @@ std::string directory_for_the_shell(const JumpWork& work, bool* failed)
     return directory;
 }
 
+// What the shell reads: the directory's line, empty when the shell stays
+// (always a line: a function that reads none knows that its read failed,
+// not that nothing moved). With KAZ_ECHO=1 a second line follows a
+// directory: the directory as the function prints it after the move, its
+// control characters escaped as in every message, so that no name drives
+// the terminal.
+std::string answer_for_the_shell(const std::string& directory)
+{
+    std::string answer = directory + "\n";
+    if (!directory.empty() && echo_requested()) answer += controls_escaped(directory) + "\n";
+    return answer;
+}
+
 // "-": the directory goes to standard output, for the command substitution
 // (or the pipe) that called kaz-shell, and the messages to standard error; no
 // file is made, so none can be left behind whatever ends the run. The line
@@ -102,8 +115,8 @@ int jump_for_command_substitution(const JumpStep& step)
     const JumpWork work = step(to_standard_error);
     if (work.interrupted) end_as_interrupted();
     bool failed = false;
-    const std::string directory = directory_for_the_shell(work, &failed);
-    if (std::printf("%s\n", directory.c_str()) < 0 || std::fflush(stdout) != 0) {
+    const std::string answer = answer_for_the_shell(directory_for_the_shell(work, &failed));
+    if (std::fwrite(answer.data(), 1, answer.size(), stdout) != answer.size() || std::fflush(stdout) != 0) {
         std::fputs("kaz-shell: couldn't write the directory to standard output\n", stderr);
         return 1;
     }
@@ -138,10 +151,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
         end_as_interrupted();
     }
     bool failed = false;
-    const std::string directory = directory_for_the_shell(work, &failed);
-    // Always one line, empty when the shell stays: a function that reads no
-    // line at all knows that its read failed, not that nothing moved.
-    if (!file.finish(directory + "\n")) {
+    if (!file.finish(answer_for_the_shell(directory_for_the_shell(work, &failed)))) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", controls_escaped(*path).c_str());
         return 1;
     }

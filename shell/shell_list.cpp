@@ -318,7 +318,7 @@ int run_list(int argc, char** argv)
     if (!drives) return 1;
     const std::variant<SearchedList, char> searched = searched_list(*drives, target);
     if (const char* letter = std::get_if<char>(&searched)) {
-        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", controls_escaped(std::string(1, *letter)).c_str());
+        std::fprintf(stderr, "kaz-shell: drive %s is unavailable\n", shown_letter(*letter).c_str());
         return 1;
     }
     const SearchedList& where = std::get<SearchedList>(searched);

@@ -209,7 +209,7 @@ std::optional<Source> source_of(std::string_view argument, Console& console)
     }
     std::variant<SearchedList, char> searched = searched_list(source.drives, source.target);
     if (const char* letter = std::get_if<char>(&searched)) {
-        console.write(formatted("KAZ: invalid drive specification (%c:)\n", *letter));
+        console.write(formatted("KAZ: invalid drive specification (%s:)\n", shown_letter(*letter).c_str()));
         return std::nullopt;
     }
     source.where = std::move(std::get<SearchedList>(searched));

@@ -473,7 +473,9 @@ TEST(DirList, named_drive_is_compiled_and_the_current_drive_stays)
 TEST(DirList, invalid_drive_specifications_are_refused_before_anything_is_written)
 {
     DriveFixture f;
-    for (auto [form, message] : {std::pair{"-m1", "(1:)"}, {"-m#", "(#:)"}, {"-mq", "(Q:)"}}) {
+    // A control character is shown escaped, as in every message.
+    for (auto [form, message] : {std::pair{"-m1", "(1:)"}, {"-m#", "(#:)"}, {"-mq", "(Q:)"}, {"-m\x01", "(\\x01:)"},
+                                 {"-m\x1b", "(\\x1b:)"}, {"-m\x9b", "(\\x9b:)"}}) {
         InProcessResult r = run_in_process(f, {form, ".."});
         EXPECT_EQ(r.out, std::string("KAZ: invalid drive specification ") + message + "\n");
         EXPECT_EQ(r.status, 0);

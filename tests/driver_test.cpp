@@ -61,6 +61,25 @@ TEST(Driver, arguments_are_classified_by_their_first_characters)
     for (const Case& c : cases) EXPECT_EQ(classify_argument(c.argument), c.kind) << c.argument;
 }
 
+// An empty argument is no search for the empty text, which every line
+// matches: it moves nothing, compiles nothing and ends the run, as a search
+// that found nothing does, in every command interpreter alike.
+TEST(Driver, an_empty_argument_moves_nothing_and_says_so)
+{
+    DriveFixture f;
+    make_dirs(f.c, {"GAMES", "ZZTOP"});
+    InProcessResult r = run_in_process(f, {""});
+    EXPECT_EQ(r.out, "KAZ: search text is empty\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.appended(), "");
+    EXPECT_FALSE(exists(f.c + "/dir.lst"));
+    // The moves before it stay made; nothing after it is done.
+    r = run_in_process(f, {"games", "", "zztop"});
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: search text is empty\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(f.appended(), "@CD \\GAMES\r\n");
+}
+
 TEST(Driver, period_arguments_append_one_up_line_per_character)
 {
     struct Case {

@@ -230,6 +230,9 @@ TEST_F(Jump, bare_drive_argument)
     EXPECT_EQ(f.appended(), "");
     r = run_in_process(f, {"q.games"});
     EXPECT_EQ(r.out, "KAZ: invalid drive specification (Q:)\n");
+    // A drive named by a control character is shown escaped.
+    EXPECT_EQ(run_in_process(f, {"\x1b."}).out, "KAZ: drive \\x1b is unavailable");
+    EXPECT_EQ(run_in_process(f, {"\x01.games"}).out, "KAZ: invalid drive specification (\\x01:)\n");
 }
 
 TEST_F(Jump, a_stale_list_is_compiled_again_and_searched_with_the_text_as_typed)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <termios.h>
 
 #include "helpers.h"
 
@@ -39,12 +41,14 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     auto env = interactive_env(f);
     env["TERM"] = "xterm";
     PtyProcess zsh({"-f", "-i"}, env, f.c, "/usr/bin/zsh");
-    // Loaded before compinit: the completion is registered at the next prompt.
+    // Loaded before compinit: the completion is registered at the next
+    // prompt, and again after a compinit that forgot it.
     zsh.send(std::string("eval \"$('") + KAZ_SHELL_BINARY + "' init zsh)\"; autoload -Uz compinit; compinit -u\n");
-    zsh.send("echo READY\n");
-    ASSERT_TRUE(zsh.wait_for("READY\r\n")) << zsh.seen;
-    zsh.seen.clear();
-    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    zsh.send("echo READY-$((6 * 7))\n");
+    ASSERT_TRUE(zsh.wait_for("READY-42\r\n")) << zsh.seen;
+    zsh.send("compinit -u; echo AGAIN-$((6 * 7))\n");
+    ASSERT_TRUE(zsh.wait_for("AGAIN-42\r\n")) << zsh.seen;
+    // Typed now, read after the prompt, and so after its registration.
     zsh.send("kaz Docu\t");
     ASSERT_TRUE(zsh.wait_for("kaz Documents\x1b[1m \x1b[0m")) << zsh.seen;  // zsh's space, to be removed by a /
     EXPECT_EQ(zsh.seen.find("Documents/"), std::string::npos) << zsh.seen;
@@ -57,11 +61,14 @@ TEST(Completion, tab_in_zsh_offers_the_candidates_with_their_paths_best_first)
     EXPECT_TRUE(zsh.wait_for("kaz " + first)) << zsh.seen;
     EXPECT_TRUE(zsh.wait_for("/Old/docs  -- " + f.c + "/Old/docs")) << zsh.seen;
     EXPECT_TRUE(zsh.wait_for("/Work/docs  -- " + f.c + "/Work/docs")) << zsh.seen;
-    zsh.seen.clear();
-    zsh.send("\x03");  // leaves the menu and the line
-    ASSERT_TRUE(zsh.wait_for("$ ")) << zsh.seen;
+    // A key of no menu's leaves the menu and runs: the line is erased. The
+    // shell's answer to the next line, which the line itself does not show,
+    // says that it got there.
+    zsh.send("\x15");
+    zsh.send("echo END-$((6 * 7))\n");
+    EXPECT_TRUE(zsh.wait_for("END-42\r\n")) << zsh.seen;
     zsh.send("exit\n");
-    EXPECT_NE(zsh.finish(), -1000);  // ended (with the status of the Ctrl-C)
+    EXPECT_EQ(zsh.finish(), 0);
 }
 
 // A function named cd completes directories as the shell's cd does, a new
@@ -112,7 +119,9 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     DriveFixture f;
     make_dirs(f.c, {"Documents/Work", "Games", "cost$HOME"});
     make_dirs(f.base.path, {"tmp"});
-    // Read through subprocess: xonsh's $() can come back empty on a loaded machine.
+    // Read through subprocess: an interactive xonsh's $() can come back
+    // empty on a heavily loaded machine (20 shells at once on 15 cores),
+    // whatever the program; install.sh runs the README's own line.
     write_file(f.home + "/.xonshrc", std::string("import subprocess\n"
                                                  "execx(subprocess.run(['") + KAZ_SHELL_BINARY +
                                          "', 'init', 'xonsh'], stdout=subprocess.PIPE, text=True).stdout)\n"
@@ -142,21 +151,52 @@ TEST(Xonsh, tab_offers_the_list_s_names_and_quotes_what_xonsh_would_expand)
     };
     struct Case {
         const char* typed;
-        std::string on_the_line;
+        std::string on_the_line;  // the word put there; where the line leads proves it is on the line
         std::string lands_in;
     } cases[] = {
-        {"kaz Docu\t", "kaz Documents", f.c + "/Documents"},
-        {"kaz cost\t", "kaz @('cost$HOME')", f.c + "/cost$HOME"},
+        {"kaz Docu", "Documents", f.c + "/Documents"},
+        {"kaz cost", "@('cost$HOME')", f.c + "/cost$HOME"},
+    };
+    // Keys typed before the line editor reads them reach it as text typed
+    // ahead, whose Tab it may never complete: the keys wait until the editor
+    // has the terminal, which it reads key by key, without the terminal's
+    // own echo.
+    const auto editor_reads = [&xonsh] {
+        struct termios mode;
+        return tcgetattr(xonsh.slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO));
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(shows("READY>", 20000)) << xonsh.seen;  // xonsh starts slowly on a loaded machine
+        for (int waited = 0; !editor_reads() && waited < 20000; waited += 20) xonsh.wait_for("\x01", 20);
+        ASSERT_TRUE(editor_reads()) << xonsh.seen;
         xonsh.seen.clear();
         xonsh.send(c.typed);
-        EXPECT_TRUE(shows(c.on_the_line)) << c.typed << xonsh.seen;
+        // Tab once the editor has drawn the text and gone quiet: a Tab that
+        // comes while it draws the line anew may be lost.
+        std::size_t before = 0;
+        for (int waited = 0, quiet = 0; quiet < 300 && waited < 20000; waited += 20) {
+            xonsh.wait_for("\x01", 20);
+            const bool drawn = xonsh.seen.find(c.typed) != std::string::npos;
+            quiet = drawn && xonsh.seen.size() == before ? quiet + 20 : 0;
+            before = xonsh.seen.size();
+        }
+        xonsh.send("\t");
+        // On a loaded machine the editor now and then leaves the menu it
+        // has made room for undrawn until something wakes it: a change of
+        // the window's size (SIGWINCH), on which it draws the screen anew.
+        bool shown = false;
+        for (int tries = 0; !shown && tries < 4; ++tries) {
+            shown = shows(c.on_the_line, 5000);
+            if (!shown) kill(xonsh.pid, SIGWINCH);
+        }
+        EXPECT_TRUE(shown) << c.typed << xonsh.seen;
         EXPECT_EQ(xonsh.seen.find("Documents/"), std::string::npos) << xonsh.seen;
         // A key typed closes the completion menu; Enter then runs the line.
         xonsh.send("; print('AT:' + $PWD + ':'); cd " + f.c + "\r");
-        EXPECT_TRUE(xonsh.wait_for("AT:" + c.lands_in + ":")) << c.typed << xonsh.seen;
+        const std::string landed = "AT:" + c.lands_in + ":";
+        EXPECT_TRUE(xonsh.wait_for(landed)) << c.typed << xonsh.seen;
+        // What the next case waits for comes after: the prompt drawn anew.
+        xonsh.seen.erase(0, xonsh.seen.find(landed) == std::string::npos ? 0 : xonsh.seen.find(landed) + landed.size());
     }
     xonsh.send("exit\r");
     xonsh.finish();

@@ -12,6 +12,36 @@
 
 namespace {
 
+// The commands the README gives for a shell, in its order: the start-up
+// line, then the line that puts the build in ~/.local on PATH.
+std::vector<std::string> readme_commands(const std::string& shell)
+{
+    std::vector<std::string> commands;
+    std::ifstream readme(KAZ_SOURCE_DIR "/README.md");
+    const std::regex given("^    " + shell + ": +(.+)$");
+    std::smatch found;
+    for (std::string line; std::getline(readme, line);)
+        if (std::regex_match(line, found, given)) commands.push_back(found[1]);
+    return commands;
+}
+
+// A home as the README leaves it for the build in ~/.local: ~/.local/bin
+// holds kaz-shell (this build's, through a link), and the shell's commands
+// have run in the order a user follows, its PATH line first, each in the
+// shell given (sh, or nu for nushell's own), from the home.
+void follow_the_readme(const DriveFixture& f, const std::string& shell, const std::string& in)
+{
+    const std::string kaz_shell = KAZ_SHELL_BINARY;
+    make_dirs(f.home, {".local"});
+    ASSERT_EQ(symlink(kaz_shell.substr(0, kaz_shell.rfind('/')).c_str(), (f.home + "/.local/bin").c_str()), 0);
+    const std::vector<std::string> commands = readme_commands(shell);
+    ASSERT_EQ(commands.size(), 2u) << shell;
+    RunOptions options;
+    options.cwd = f.home;
+    ProcessResult done = run_process(in, {"-c", commands[1] + "\n" + commands[0]}, f.env, options);
+    ASSERT_EQ(done.status, 0) << commands[1] << "\n" << commands[0] << "\n" << done.err;
+}
+
 // An interactive bash on a terminal with the functions loaded, noclobber
 // off and drive C's list compiled.
 struct ShellFunction : testing::Test {
@@ -127,20 +157,21 @@ TEST(OneProcess, a_jump_in_bash_starts_one_process)
     EXPECT_EQ(started[0], KAZ_SHELL_BINARY);
 }
 
-// elvish's own start-up line in its interactive shell: the functions reach
-// the shell's namespace, and Tab completes from the list.
-TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
+// elvish's own start-up line in its interactive shell, as the README's
+// commands add it in a new home: the functions reach the shell's
+// namespace, and Tab completes from the list.
+TEST(Elvish, the_readme_s_lines_load_the_functions_that_jump_help_and_complete)
 {
     if (shell_output("command -v elvish").empty()) GTEST_SKIP() << "elvish is not installed";
     DriveFixture f;
-    make_dirs(f.c, {"Games/Id"});
-    make_dirs(f.home, {".config/elvish"});
-    write_file(f.home + "/.config/elvish/rc.elv", std::string("eval ('") + KAZ_SHELL_BINARY +
-                                                      "' init elvish | slurp)\n"
-                                                      "set edit:prompt = { put 'READY> ' }\n"
-                                                      "set edit:rprompt = { }\n");
+    make_dirs(f.c, {"Games/Id", "Bj\xc3\xb6rk"});  // Björk
+    follow_the_readme(f, "elvish", "/bin/sh");
+    const std::string rc = f.home + "/.config/elvish/rc.elv";
+    write_file(rc, read_file(rc) + "set edit:prompt = { put 'READY> ' }\nset edit:rprompt = { }\n");
     run_kaz(f, {"-m"});
-    PtyProcess elvish({}, interactive_env(f), f.c, shell_output("command -v elvish | tr -d '\\n'"));
+    auto env = interactive_env(f);
+    env["LC_ALL"] = "C.UTF-8";  // names are UTF-8: ö matches Ö
+    PtyProcess elvish({}, env, f.c, shell_output("command -v elvish | tr -d '\\n'"));
     auto type = [&](const std::string& line) {
         EXPECT_TRUE(elvish.wait_for("READY> ")) << elvish.seen;
         elvish.seen.clear();
@@ -150,53 +181,45 @@ TEST(Elvish, the_functions_load_from_rc_elv_and_jump_help_and_complete)
     EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games:")) << elvish.seen;
     type("kaz --version\r");
     EXPECT_TRUE(elvish.wait_for("kaz " KAZ_VERSION "\r\n")) << elvish.seen;
-    // elvish keeps the words that begin like the text (its own matcher).
+    // A word that begins like the text goes on the line at once.
     type("cd ..; kaz I\t");
     EXPECT_TRUE(elvish.wait_for("\x1b[19Cd")) << elvish.seen;  // the rest of the name, where the cursor is
     elvish.send("\r");
     type("echo 'AT:'$pwd':'\r");
     EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Games/Id:")) << elvish.seen;
+    // Whatever the case typed, as in the other shells: the list's words for
+    // the text, not only those that begin with it as typed. The first Enter
+    // takes the word, the second runs the line.
+    type("kaz bj\xc3\xb6\t");
+    EXPECT_TRUE(elvish.wait_for("Bj\xc3\xb6rk  " + f.c + "/Bj\xc3\xb6rk")) << elvish.seen;  // the word and its path
+    elvish.send("\r\r");
+    type("echo 'AT:'$pwd':'\r");
+    EXPECT_TRUE(elvish.wait_for("AT:" + f.c + "/Bj\xc3\xb6rk:")) << elvish.seen;
     type("exit\r");
     elvish.finish();
 }
 
 // The README's nushell lines, followed as they stand in a new home (no
-// XDG_CONFIG_HOME): the first run in nu once, the second put into config.nu.
-// Then an interactive nushell jumps, answers the question, completes from
-// the list and stays after Ctrl-C, leaving nothing in TMPDIR.
+// XDG_CONFIG_HOME, no config folder yet): its PATH line and its one command,
+// in nu. Then an interactive nushell jumps, answers the question, completes
+// from the list and stays after Ctrl-C, leaving nothing in TMPDIR.
 TEST(Nushell, the_readme_s_lines_load_the_commands_that_jump_ask_complete_and_stop)
 {
     const std::string nu = shell_output("command -v nu | tr -d '\\n'");
     if (nu.empty()) GTEST_SKIP() << "nu is not installed";
-    std::string save_line, source_line;
-    std::ifstream readme(KAZ_SOURCE_DIR "/README.md");
-    const std::regex once(R"(^    nushell \(once, in nu\): +(.+)$)"),
-        config(R"(^    nushell \(\$nu\.config-path\): +(.+)$)");
-    std::smatch found;
-    for (std::string line; std::getline(readme, line);) {
-        if (std::regex_match(line, found, once)) save_line = found[1];
-        if (std::regex_match(line, found, config)) source_line = found[1];
-    }
-    ASSERT_EQ(save_line, "kaz-shell init nushell | save -f ~/.kaz.nu");
-    ASSERT_EQ(source_line, "source ~/.kaz.nu");
-
     DriveFixture f;
     make_dirs(f.c, {"Games/Id", "My Docs"});
     make_dirs(f.base.path, {"tmp"});
     run_kaz(f, {"-m"});
+    follow_the_readme(f, "nushell", nu);
+    const std::string config = f.home + "/.config/nushell/config.nu";
+    write_file(config, read_file(config) +
+                           "$env.config.show_banner = false\n"
+                           "$env.config.use_ansi_coloring = false\n"
+                           "$env.PROMPT_COMMAND = {|| 'READY> ' }\n"
+                           "$env.PROMPT_COMMAND_RIGHT = ''\n"
+                           "$env.PROMPT_INDICATOR = ''\n");
     auto env = interactive_env(f);
-    const std::string kaz_shell = KAZ_SHELL_BINARY;
-    env["PATH"] = kaz_shell.substr(0, kaz_shell.rfind('/')) + ":/usr/bin:/bin";
-    ProcessResult saved = run_process(nu, {"-c", save_line}, env, {f.home});
-    ASSERT_EQ(saved.status, 0) << saved.err;
-    make_dirs(f.home, {".config/nushell"});
-    write_file(f.home + "/.config/nushell/config.nu",
-               "$env.config.show_banner = false\n"
-               "$env.config.use_ansi_coloring = false\n"
-               "$env.PROMPT_COMMAND = {|| 'READY> ' }\n"
-               "$env.PROMPT_COMMAND_RIGHT = ''\n"
-               "$env.PROMPT_INDICATOR = ''\n" +
-                   source_line + "\n");
 
     PtyProcess shell({}, env, f.c, nu);
     shell.answer_cursor_queries = true;

@@ -143,6 +143,9 @@ TEST_F(Jump, picking_on_a_drive_whose_root_has_gone_is_an_invalid_drive)
     ProcessResult r = run_process(KAZ_SHELL_BINARY, {"pick", file, "e.games"}, f.env, in);
     EXPECT_EQ(r.out, "KAZ: invalid drive specification (E:)\n");
     EXPECT_EQ(r.status, 1);
+    write_file(file, "");
+    EXPECT_EQ(run_process(KAZ_SHELL_BINARY, {"pick", file, "\x1b.games"}, f.env, in).out,
+              "KAZ: invalid drive specification (\\x1b:)\n");
 }
 
 // Without a terminal there is nothing to pick on, with fzf installed or not.

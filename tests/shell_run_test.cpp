@@ -70,6 +70,9 @@ TEST_F(Interpreter, a_move_up_that_cannot_be_made_is_reported_and_never_leads_wh
         {"the parent removed too", "mkdir -p A/B/C && cd A/B/C && rm -r ../../B", "", 1,
          not_found + "\\A\\B\n" + not_found + "\\A\\B\n"},
         {"only the leaf removed", "mkdir -p A/B/C && cd A/B/C && rmdir ../C", f.c + "/A\n", 0, ""},
+        // Moved away, not removed: PWD names nothing, and the directory is
+        // elsewhere, where the moves start.
+        {"moved away", "mkdir -p A/B/C M && cd A/B/C && mv ../C ../../../M/C", f.c + "\n", 0, ""},
         {"outside every drive, the parent removed", "cd " + single_quoted(f.home + "/x") + " && mkdir -p y && cd y && rm -r ../../x",
          "", 1, not_found + f.home + "/x\n" + not_found + f.home + "/x\n"},
         // Removed, and no PWD naming it: nowhere to go up from, not "/".

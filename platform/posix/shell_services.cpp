@@ -101,7 +101,8 @@ std::optional<std::string> own_program_path(const char* argv0)
 // itself is not named: xonsh takes a program that names isatty, tcgetattr and
 // tcsetattr for one that needs the terminal, and its $() then loses such a
 // program's output now and then, the init code of execx($(kaz-shell init
-// xonsh)) included.
+// xonsh)) included. (A static link would name it all the same, through
+// the C library's symbol table: the build takes that name out.)
 bool standard_output_is_terminal()
 {
     struct termios mode;
@@ -128,6 +129,12 @@ std::optional<std::string> program_on_path(std::string_view name)
             return candidate;
     }
     return std::nullopt;
+}
+
+bool echo_requested()
+{
+    const char* value = std::getenv("KAZ_ECHO");
+    return value && std::strcmp(value, "1") == 0;
 }
 
 bool standard_output_is_a_file()

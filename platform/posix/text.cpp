@@ -3,15 +3,21 @@
 #include <cstdio>
 #include <unistd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include "platform/console.h"
 #include "platform/text.h"
 
 namespace {
 
+// A terminal is what has terminal attributes (isatty's own test), asked
+// without naming isatty: xonsh runs a program that names isatty, tcgetattr
+// and tcsetattr as one that needs the terminal, and its $() then cuts such
+// a program's output short now and then (shell_services.cpp).
 std::size_t terminal_columns_of(int fd)
 {
-    if (!isatty(fd)) return 0;
+    struct termios mode;
+    if (tcgetattr(fd, &mode) != 0) return 0;
     struct winsize size {};
     // A terminal that does not know its width (a serial line) is taken as the usual 80.
     return ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;

@@ -1,8 +1,10 @@
 # Tab completion for the zsh functions, printed after kaz.sh, through the
 # completion system (compinit): the words replace the word typed whatever it
-# shares with them (-U), each shown with the path it stands for. When
-# compinit has not run yet, the functions are registered at the first prompt
-# after it has. {JUMP} and {PICK} name the two functions.
+# shares with them (-U), each shown with the path it stands for. The
+# functions are registered now when compinit has run, and at every prompt
+# after compinit runs (again): a compinit reads its registrations afresh
+# and forgets the ones made before it. {JUMP} and {PICK} name the two
+# functions.
 __kaz_complete_{JUMP}() {
     builtin emulate -L zsh
     builtin local __kaz_word=${(Q)words[CURRENT]} __kaz_line='' __kaz_none=1
@@ -26,12 +28,10 @@ __kaz_complete_{JUMP}() {
     builtin return 0
 }
 __kaz_compdef_{JUMP}() {
+    builtin emulate -L zsh
     (( ${+functions[compdef]} )) || return 0
+    [[ ${_comps[{JUMP}]-} == __kaz_complete_{JUMP} && ${_comps[{PICK}]-} == __kaz_complete_{JUMP} ]] && return 0
     compdef __kaz_complete_{JUMP} {JUMP} {PICK}
-    precmd_functions=(${precmd_functions:#__kaz_compdef_{JUMP}})
 }
-if (( ${+functions[compdef]} )); then
-    __kaz_compdef_{JUMP}
-else
-    precmd_functions+=(__kaz_compdef_{JUMP})
-fi
+__kaz_compdef_{JUMP}
+precmd_functions=(${precmd_functions:#__kaz_compdef_{JUMP}} __kaz_compdef_{JUMP})

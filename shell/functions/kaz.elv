@@ -8,8 +8,8 @@
 # the other shells: kaz-shell jump on that file, then the line it left
 # (empty when the shell stays) is read through the file still open. Status 0
 # or 1 means "go to the line". Every builtin is reached as builtin:..., past
-# functions of the user's. elvish's completion keeps only the words that
-# begin like the text typed.
+# functions of the user's. elvish's completion keeps every word the list
+# gives for the text, whatever the case typed (its matcher, below).
 #
 # A failure is elvish's failing status, an exception: kaz-shell's own (it
 # exited with 1 after its message, 126 or 127 when it could not be run, or
@@ -21,7 +21,9 @@
 # A function named cd stands in for the builtin: no argument, "-" and a
 # directory go to builtin:cd with its meaning (elvish's cd has no "-" and
 # fails there); anything else is a jump. With KAZ_ECHO=1 the function prints
-# the directory after a move.
+# the directory after a move, as kaz-shell shows it on a second line (control
+# characters escaped); a failed write of it changes no status: the move was
+# made.
 use builtin
 use path
 use file
@@ -44,10 +46,12 @@ fn __kaz_command_file {
     }
 }
 # After kaz-shell: goes to the line it left, and puts what the function is
-# to throw ($ok when nothing failed) and whether the shell moved.
+# to throw ($ok when nothing failed) and how the directory moved to is shown
+# (empty when the shell did not move or nothing is to be shown).
 fn __kaz_finish {|command-file failure|
-    var dir = (str:trim-suffix (builtin:slurp < $command-file) "\n")
+    var lines = [(str:split "\n" (str:trim-suffix (builtin:slurp < $command-file) "\n"))]
     file:close $command-file
+    var dir = $lines[0]
     var reason = [&type=ok]
     if (builtin:not $failure) {
         set reason = $failure[reason]
@@ -59,14 +63,25 @@ fn __kaz_finish {|command-file failure|
         }
     }
     var moves = (or (builtin:eq $reason[type] ok) (and (builtin:eq $reason[type] external-cmd/exited) (builtin:eq (builtin:to-string $reason[exit-status]) 1)))
-    var moved = $false
+    var shown = ''
     if (and $moves (builtin:not-eq $dir '')) {
         var entered = ?(builtin:cd $dir)
-        set moved = (builtin:bool $entered)
-        if (and (builtin:not $moved) $failure) { set failure = $entered }
+        if (builtin:bool $entered) {
+            if (> (builtin:count $lines) 1) { set shown = $lines[1] }
+        } elif $failure {
+            set failure = $entered
+        }
     }
-    builtin:put $failure $moved
+    builtin:put $failure $shown
 }
+# elvish keeps the candidates that its matcher for arguments accepts, by
+# default those that begin with the text as typed, case and all. The list's
+# candidates for a text already match it, without case and anywhere in the
+# name, so all of them are kept: the completion below notes the text it
+# answered, and the matcher keeps every candidate for that text once; for
+# everything else it asks the matcher there was before (the user's, or
+# elvish's own).
+var __kaz_answered = $nil
 fn __kaz_complete {|sub word|
     if (or (builtin:eq $word '') (str:has-prefix $word .)) {
         builtin:return
@@ -75,14 +90,18 @@ fn __kaz_complete {|sub word|
         if (builtin:eq $sub pick) { builtin:put {PICK_SWITCHES} } else { builtin:put {JUMP_SWITCHES} }
         builtin:return
     }
+    var found = []
     try {
-        (builtin:external $__kaz_shell) list --complete --limit {LIMIT} -- $word 2> /dev/null | builtin:each {|line|
+        set found = [((builtin:external $__kaz_shell) list --complete --limit {LIMIT} -- $word 2> /dev/null | builtin:each {|line|
             var parts = [(str:split "\t" $line)]
             edit:complex-candidate $parts[0] &display=$parts[0]'  '$parts[1]
-        }
+        })]
     } catch {
     }
+    if (builtin:not-eq $found []) { set __kaz_answered = $word }
+    builtin:put $@found
 }
+builtin:nop ?(builtin:eval 'var prior = $edit:match-prefix~; if (builtin:has-key $edit:completion:matcher argument) { set prior = $edit:completion:matcher[argument] } elif (builtin:has-key $edit:completion:matcher "") { set prior = $edit:completion:matcher[""] }; set edit:completion:matcher[argument] = {|seed| if (builtin:eq $__kaz_answered $seed) { set __kaz_answered = $nil; builtin:each {|_| builtin:put $true } } else { $prior $seed } }')
 #@ for each function
 fn {NAME} {|@args|
     if (or (builtin:eq $args []) (builtin:eq $args[0] -) (path:is-dir &follow-symlink=$true $args[0])) {  #@ cd
@@ -99,10 +118,15 @@ fn {NAME} {|@args|
     }
     var command-file = (__kaz_command_file)
     var failure = ?((builtin:external $__kaz_shell) {SUB} $command-file[name] $@args)
-    var moved = $false
-    set failure moved = (__kaz_finish $command-file $failure)
-    if (and $moved (builtin:has-env KAZ_ECHO) (builtin:eq (builtin:get-env KAZ_ECHO) 1)) {
-        builtin:echo $pwd
+    var shown = ''
+    set failure shown = (__kaz_finish $command-file $failure)
+    if (builtin:not-eq $shown '') {
+        try {
+            builtin:echo $shown
+        } catch e {
+            var why = (str:trim-suffix (str:trim-prefix (builtin:to-string $e[reason]) '<unknown ') '>')
+            builtin:echo >&2 "kaz-shell: couldn't print the directory moved to: "$why
+        }
     }
     builtin:fail $failure
 }

@@ -15,7 +15,9 @@
 # (it keeps the history of cd -): it is kept under another name first, and
 # no argument, "-", "--", a directory, and a name fish's cd finds through
 # CDPATH go to it; anything else is a jump, and a jump moves through it too.
-# With KAZ_ECHO=1 the function prints the directory after a move.
+# With KAZ_ECHO=1 the function prints the directory after a move, as
+# kaz-shell shows it on a second line (control characters escaped); a failed
+# write of it changes no status: the move was made.
 set -gx KAZ_PREFER_EXACT 1  #@ prefer-exact
 #@ for each function
 if not functions -q __kaz_shell_cd  #@ cd
@@ -60,10 +62,12 @@ function {NAME} --description {SUMMARY}
     end
     set -l kaz_status 0
     set -l kaz_dir ''
+    set -l kaz_shown ''
     set -l kaz_read yes
     begin
         {KS} {SUB} $kaz_file $argv; or set kaz_status $status
         read kaz_dir; or set kaz_read no
+        read kaz_shown; or set kaz_shown ''
     end < $kaz_file
     if test $kaz_status -le 1; and test $kaz_read = no
         if test $kaz_status -eq 0
@@ -75,8 +79,8 @@ function {NAME} --description {SUMMARY}
         __kaz_shell_cd $kaz_dir  #@ cd
         if test $status -ne 0
             set kaz_status 1
-        else if test "$KAZ_ECHO" = 1
-            builtin printf '%s\n' $PWD; or set kaz_status 1
+        else if test -n "$kaz_shown"
+            builtin printf '%s\n' $kaz_shown
         end
     else if test $kaz_status -eq 126; or test $kaz_status -eq 127
         builtin printf '%s\n' {CANNOT_RUN} >&2

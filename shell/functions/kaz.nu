@@ -127,7 +127,9 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
     let status = if $failure == null { 0 } else { $failure.exit_code? | default 1 }
     if $status in [0, 1] {
         if ($answer | bytes ends-with 0x[0A]) {
-            let bytes = $answer | bytes at 0..-2
+            # The directory's line, and with KAZ_ECHO=1 how it is shown.
+            let lines = $answer | bytes at 0..-2 | bytes split 0x[0A]
+            let bytes = $lines | first
             let line = $bytes | decode utf-8
             # decode puts a mark for a byte it cannot read: another path.
             if ($line | encode utf-8) != $bytes {
@@ -135,7 +137,7 @@ def --env __kaz_run [sub: string, arguments: list<string>] {
             }
             if $line != '' {
                 __kaz_cd $line
-                if $env.KAZ_ECHO? == '1' { print $env.PWD }
+                if ($lines | length) > 1 { print ($lines.1 | decode utf-8) }
             }
         } else if $failure == null {
             error make --unspanned {msg: "kaz-shell: couldn't read the directory from its output; the shell stays where it was"}

@@ -44,7 +44,10 @@
 # shell's cd finds some other way (CDPATH) go to the builtin, under the
 # user's own options, with its meaning and its status; anything else is a
 # jump. --help and --version are answered before anything else, without
-# kaz-shell. With KAZ_ECHO=1 the function prints the directory after a move.
+# kaz-shell. With KAZ_ECHO=1 the function prints the directory after a move,
+# as kaz-shell shows it on a second line (control characters escaped); a
+# failed write of it (a closed or full output) changes no status: the move
+# was made.
 #@ for each function
 # shellcheck disable=SC1003,SC2016 # the help and the paths are quoted whole: quotes, backslashes and $ in them are text
 {NAME}() {
@@ -64,15 +67,15 @@
     if {BUILTIN} cd "$@" 2> /dev/null; then return 0; fi  #@ cd
     builtin emulate -L zsh  #@ zsh
     builtin setopt no_multibyte  #@ zsh
-    {LOCAL} __kaz_folder __kaz_file __kaz_try __kaz_name __kaz_bytes __kaz_byte __kaz_dir __kaz_status __kaz_noclobber  #@ bash zsh
-    __kaz_folder=${TMPDIR:-/tmp} __kaz_file='' __kaz_status=0 __kaz_noclobber=''  #@ bash zsh
+    {LOCAL} __kaz_folder __kaz_file __kaz_try __kaz_name __kaz_bytes __kaz_byte __kaz_dir __kaz_shown __kaz_status __kaz_noclobber  #@ bash zsh
+    __kaz_folder=${TMPDIR:-/tmp} __kaz_file='' __kaz_shown='' __kaz_status=0 __kaz_noclobber=''  #@ bash zsh
     # No line that read gives holds a line feed.
     __kaz_dir=$'\n'  #@ bash zsh
-    __kaz_dir='' __kaz_status=0  #@ sh
+    __kaz_dir='' __kaz_shown='' __kaz_status=0  #@ sh
     if [[ ! -x {KS} ]]; then  #@ bash zsh
     if command test ! -x {KS}; then  #@ sh
         {BUILTIN} printf '%s\n' {CANNOT_RUN} >&2
-        {BUILTIN} unset __kaz_dir __kaz_status  #@ sh
+        {BUILTIN} unset __kaz_dir __kaz_shown __kaz_status  #@ sh
         return 1
     fi
     case $- in *C*) __kaz_noclobber=1 ;; esac  #@ bash zsh
@@ -95,7 +98,7 @@
     case $__kaz_noclobber in '') {BUILTIN} set +C ;; esac  #@ bash zsh
     case $__kaz_file in '')  #@ bash zsh
         {BUILTIN} printf '%s\n' "kaz-shell: couldn't create a command file in '$__kaz_folder'" >&2  #@ bash zsh
-        {BUILTIN} unset __kaz_folder __kaz_file __kaz_try __kaz_name __kaz_bytes __kaz_byte __kaz_dir __kaz_status __kaz_noclobber  #@ bash zsh
+        {BUILTIN} unset __kaz_folder __kaz_file __kaz_try __kaz_name __kaz_bytes __kaz_byte __kaz_dir __kaz_shown __kaz_status __kaz_noclobber  #@ bash zsh
         return 1 ;;  #@ bash zsh
     esac  #@ bash zsh
     # The file is open for reading before kaz-shell runs: it reads the
@@ -103,8 +106,15 @@
     # the file, and the line is read through the descriptor still open.
     # shellcheck disable=SC2094 # the file is written by kaz-shell and read after it has ended  #@ bash zsh
     { {KS} {SUB} "$__kaz_file" "$@" || __kaz_status=$?  #@ bash zsh
-      IFS= {BUILTIN} read -r __kaz_dir || __kaz_dir=$'\n'; } < "$__kaz_file"  #@ bash zsh
+      IFS= {BUILTIN} read -r __kaz_dir || __kaz_dir=$'\n'  #@ bash zsh
+      IFS= {BUILTIN} read -r __kaz_shown || __kaz_shown=''; } < "$__kaz_file"  #@ bash zsh
     __kaz_dir=$({KS} {SUB} - "$@") || __kaz_status=$?  #@ sh
+    # The substitution holds both lines: the directory, then how it is shown.
+    case $__kaz_dir in *'  #@ sh
+'*) __kaz_shown=${__kaz_dir#*'  #@ sh
+'} ;; esac  #@ sh
+    __kaz_dir=${__kaz_dir%%'  #@ sh
+'*}  #@ sh
     case $__kaz_status in
     0|1) case $__kaz_dir in
         *$'\n'*) case $__kaz_status in 0)  #@ bash zsh
@@ -112,7 +122,7 @@
             __kaz_status=1 ;; esac ;;  #@ bash zsh
         ?*) if {BUILTIN} cd -- "$__kaz_dir" && [[ . -ef $__kaz_dir ]]; then  #@ bash zsh
         ?*) if command cd -- "$__kaz_dir" && command test . -ef "$__kaz_dir"; then  #@ sh
-                case ${KAZ_ECHO-} in 1) {BUILTIN} printf '%s\n' "$PWD" || __kaz_status=1 ;; esac
+                case $__kaz_shown in ?*) {BUILTIN} printf '%s\n' "$__kaz_shown" || __kaz_shown='' ;; esac
             else
                 {BUILTIN} printf '%s\n' "kaz-shell: the shell's cd did not enter '$__kaz_dir'" >&2
                 __kaz_status=1
@@ -126,7 +136,7 @@
     esac
     return "$__kaz_status"  #@ bash zsh
     {BUILTIN} set -- "$__kaz_status"  #@ sh
-    {BUILTIN} unset __kaz_dir __kaz_status  #@ sh
+    {BUILTIN} unset __kaz_dir __kaz_shown __kaz_status  #@ sh
     return "$1"  #@ sh
 }
 #@ once

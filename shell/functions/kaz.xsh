@@ -16,7 +16,9 @@
 # An alias named cd stands in for xonsh's cd: no argument, "-", -P, -N (the
 # directory stack), a directory and a name xonsh's cd finds through CDPATH
 # go to it, with its messages and its status; anything else is a jump. With
-# KAZ_ECHO=1 the alias prints the directory after a move.
+# KAZ_ECHO=1 the alias prints the directory after a move, as kaz-shell shows
+# it on a second line (control characters escaped); a failed write of it
+# changes no status: the move was made.
 $KAZ_PREFER_EXACT = '1'  #@ prefer-exact
 def __kaz_define():
     import os, re, sys, tempfile
@@ -57,15 +59,19 @@ def __kaz_define():
                 os.remove(path)
             except OSError:
                 pass
-        directory = os.fsdecode(left[:-1] if left.endswith(b'\n') else left)
+        lines = (left[:-1] if left.endswith(b'\n') else left).split(b'\n')
+        directory, shown = os.fsdecode(lines[0]), os.fsdecode(b'\n'.join(lines[1:]))
         if status in (0, 1) and directory:
             moved = cd([directory])
             if moved and len(moved) > 2 and moved[2]:
                 if moved[1]:
                     print(moved[1], end='', file=stderr)
                 status = 1
-            elif str(__xonsh__.env.get('KAZ_ECHO', '')) == '1':
-                print(__xonsh__.env['PWD'], file=stdout)
+            elif shown:
+                try:
+                    print(shown, file=stdout, flush=True)
+                except OSError as error:
+                    print("kaz-shell: couldn't print the directory moved to: %s" % error.strerror, file=stderr)
         return status
 
     def shell_cd(args, stderr=None):

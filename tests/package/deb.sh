@@ -25,8 +25,8 @@ rm -f "$deb"
 check "the package's name" yes "$([ -f "$deb" ] && echo yes)"
 [ -f "$deb" ] || exit 1
 
-lintian --fail-on error "$deb"
-check "lintian finds no error" 0 "$?"
+lintian --fail-on error,warning "$deb"
+check "lintian finds no error and no warning" 0 "$?"
 
 check "its fields" "kaz $version $architecture" "$(dpkg-deb -f "$deb" Package Version Architecture | sed 's/^[^:]*: //' | tr '\n' ' ' | sed 's/ $//')"
 check "the contents" "\
@@ -40,10 +40,19 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/kaz/
 -rw-r--r-- root/root ./usr/share/doc/kaz/README.md
+drwxr-xr-x root/root ./usr/share/doc/kaz/bench/
+-rw-r--r-- root/root ./usr/share/doc/kaz/bench/README.md
 -rw-r--r-- root/root ./usr/share/doc/kaz/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/kaz/copyright
--rw-r--r-- root/root ./usr/share/doc/kaz/performance.md
--rw-r--r-- root/root ./usr/share/doc/kaz/usage.md
+drwxr-xr-x root/root ./usr/share/doc/kaz/docs/
+drwxr-xr-x root/root ./usr/share/doc/kaz/docs/charts/
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/compile.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/deep.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/jump.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/charts/search.svg
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/design.md
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/performance.md
+-rw-r--r-- root/root ./usr/share/doc/kaz/docs/usage.md
 drwxr-xr-x root/root ./usr/share/lintian/
 drwxr-xr-x root/root ./usr/share/lintian/overrides/
 -rw-r--r-- root/root ./usr/share/lintian/overrides/kaz
@@ -59,6 +68,19 @@ share=$root/usr/share
 check "the manual page, gzipped" "$(cat "$source_dir/docs/kaz.1")" "$(gzip -dc "$share/man/man1/kaz.1.gz")"
 check "the changelog, gzipped, for this version" "kaz ($version) unstable; urgency=medium" \
     "$(gzip -dc "$share/doc/kaz/changelog.gz" | sed -n 1p)"
+# The copyright file in Debian's machine-readable format: LICENSE's holders
+# and its terms, the MIT licence (Debian's Expat), as the fields' lines.
+copyright=$share/doc/kaz/copyright
+check "the copyright file's format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    "$(sed -n 1p "$copyright")"
+check "the copyright's holders, LICENSE's" "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" \
+    "$(grep '^Copyright: ' "$copyright")"
+check "the licence of every file" "License: Expat" "$(sed -n '/^Files: \*$/,/^$/s/^License: //p' "$copyright" | sed 's/^/License: /')"
+check "the licence's text, LICENSE's" "$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")" \
+    "$(awk '/^License: Expat$/ { text = ""; after = 1; next } after { text = text $0 "\n" } END { printf "%s", text }' \
+           "$copyright" | sed 's/^ //; s/^\.$//')"
+# Maintained by the project, not a person.
+check "the maintainer, the project" "The kaz project" "$(dpkg-deb -f "$deb" Maintainer | sed 's/ <.*//')"
 
 # The shared libraries the programs load, each a dependency; none for
 # programs linked whole.
@@ -85,7 +107,7 @@ check "a jump" "$base/c/Games" "$(in_new_bash 'kaz -m > /dev/null && kaz games &
 help=$(in_new_bash 'kaz --help')
 case $help in *"Manual:    man kaz ($share/man/man1/kaz.1.gz)"*) where=yes ;; *) where=no ;; esac
 check "--help names the package's manual" yes "$where"
-case $help in *"Documents: $share/doc/kaz/usage.md"*) where=yes ;; *) where=no ;; esac
+case $help in *"Documents: $share/doc/kaz/docs/usage.md"*) where=yes ;; *) where=no ;; esac
 check "--help names the package's documents" yes "$where"
 if command -v man > /dev/null; then
     check "man kaz" "$share/man/man1/kaz.1.gz" "$(in_new_bash 'man -w kaz')"

@@ -4,8 +4,10 @@
 # lines instead of calling the aliases with the table's fields. A word is
 # quoted only where tcsh would read it as more than text, as a user types it
 # (a leading ~/ is left for tcsh to read). A directory that begins with / is
-# itself, any other one lies in the fixture.
-# Run as: awk -f csh_cases.awk cases.tsv > cases.csh
+# itself, any other one lies in the fixture. A row that tcsh is to end
+# otherwise is named in the variable otherwise: the row's function and
+# arguments, the status and the directory, separated by tabs.
+# Run as: awk [-v otherwise='WHAT<tab>STATUS<tab>DIRECTORY'] -f csh_cases.awk cases.tsv > cases.csh
 function quoted(text) {
     gsub(/'/, "'\\''", text)
     gsub(/!/, "\\!", text)
@@ -23,6 +25,10 @@ BEGIN { FS = "\t" }
     for (i = 4; i <= NF; i++) {
         line = line " " typed($i)
         what = what " " $i
+    }
+    if (otherwise != "") {
+        split(otherwise, instead, "\t")
+        if (instead[1] == what) { $1 = instead[2]; $2 = instead[3] }
     }
     print line
     print "set st = $status"

@@ -75,10 +75,12 @@ fn run-table {|table functions &otherwise=[&]|
 }
 run-table cases.tsv [&kaz=$kaz~ &kazi=$kazi~]
 # The same functions named cd stand in for elvish's cd, which has no "-"
-# (it fails there, and the shell stays).
+# (it fails there, and the shell stays) and no CDPATH (the name is a jump).
 var cd-function = $nil
 eval ($kaz-shell init elvish --cmd cd | slurp) &on-end={|ns| set cd-function = $ns[cd~] }
-run-table cd_cases.tsv [&cd=$cd-function] &otherwise=[&'cd -'=[failed c]]
+set E:CDPATH = .:$E:HOME
+run-table cd_cases.tsv [&cd=$cd-function] &otherwise=[&'cd -'=[failed c] &'cd x'=[0 'c/{x}']]
+unset-env CDPATH
 check 'command files removed' '' (ls -A $base/tmp | slurp)
 check 'a text is never code' '' (find $base -name pwned | slurp)
 
@@ -181,6 +183,17 @@ for value ['' 0 yes] {
     set E:KAZ_ECHO = $value
     check 'KAZ_ECHO='$value [] [(kaz games)]
 }
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a closed or a full output)
+# changes no status: the move was made.
+set E:KAZ_ECHO = 1
+mkdir $base/c/"ansi\e[31m"
+kaz -m > /dev/null 2>&1
+check 'KAZ_ECHO=1: a control escaped' [$base/c/ansi'\x1b[31m'] [(kaz ansi)]
+cd $base/c
+check "KAZ_ECHO=1, output closed: the move's status" [0 $base/c/Games] [(status-of { kaz games >&- 2> /dev/null }) $pwd]
+cd $base/c
+check "KAZ_ECHO=1, output full: the move's status" [0 $base/c/Games] [(status-of { kaz games > /dev/full 2> /dev/null }) $pwd]
 unset-env KAZ_ECHO
 
 check 'command files removed at the end' '' (ls -A $base/tmp | slurp)

@@ -49,7 +49,9 @@ run_table cases.tsv ''
 # The same functions named cd stand in for fish's cd; its own comes back
 # from fish's functions once they are gone.
 $kaz_shell init fish --cmd cd | source
+set -g CDPATH . $HOME
 run_table cd_cases.tsv '--cmd cd: '
+set -e CDPATH
 cd "$base/c"
 cd -P . 2> /dev/null; check "--cmd cd: fish's cd takes no -P" "1:$base/c" "$status:$PWD"
 check "--cmd cd: directories completed too" "./Games/" (complete -C 'cd ./Ga' | string replace -r '\t.*' '' | string join ' ')
@@ -140,6 +142,15 @@ check "KAZ_ECHO=1 after no move" "1:$base/c/Games" (KAZ_ECHO=1 kaz zzz > /dev/nu
 for value in '' 0 yes
     check "KAZ_ECHO='$value'" "" (KAZ_ECHO=$value kaz games 2> /dev/null)
 end
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a closed or a full output)
+# changes no status: the move was made.
+mkdir $base/c/ansi\e\[31m; and kaz -m > /dev/null 2>&1
+check "KAZ_ECHO=1: a control escaped" "$base/c/ansi\\x1b[31m" (KAZ_ECHO=1 kaz ansi 2> /dev/null)
+cd $base/c
+KAZ_ECHO=1 kaz games >&- 2> /dev/null; check "KAZ_ECHO=1, output closed: the move's status" "0:$base/c/Games" "$status:$PWD"
+cd $base/c
+KAZ_ECHO=1 kaz games > /dev/full 2> /dev/null; check "KAZ_ECHO=1, output full: the move's status" "0:$base/c/Games" "$status:$PWD"
 
 # kaz-shell moved away after the function was loaded.
 cd "$base/c"

@@ -148,6 +148,12 @@ def checks [kaz_shell: string, base: string] {
     check 'KAZ_ECHO=1: the directory' $"($c)/Games\n" (with-env {KAZ_ECHO: '1'} { in_new_nu $code 'kaz games' } | get stdout)
     check 'KAZ_ECHO unset: nothing' '' (in_new_nu $code 'kaz games' | get stdout)
     check 'KAZ_ECHO=1, no move: nothing' '' (with-env {KAZ_ECHO: '1'} { in_new_nu $code 'kaz -m' } | get stdout)
+    # A control character in the name is printed escaped, as kaz-shell list
+    # shows it (nushell's cd cannot enter a name that holds ESC or a C0
+    # control: a C1 control, U+009B, it can).
+    ^mkdir ($c | path join "c1\u{9b}x")
+    in_new_nu $code 'kaz -m' | ignore
+    check 'KAZ_ECHO=1: a control escaped' $"($c)/c1\\xc2\\x9bx\n" (with-env {KAZ_ECHO: '1'} { in_new_nu $code 'kaz c1' } | get stdout)
 
     # One process a jump: no command of the system is needed.
     cd $c

@@ -74,7 +74,9 @@ core_checks() {  # core_checks MODE NOCLOBBER
     run_table cases.tsv "$1"
     # The same functions named cd stand in for the shell's cd.
     eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
+    CDPATH=.:$HOME
     run_table cd_cases.tsv "$1 --cmd cd"
+    unset CDPATH
     cd "$base/c/Games"
     cd -P .. > /dev/null;  check "$1 --cmd cd: cd -P ..: the shell's option" "0:$base/c" "$?:$PWD"
     unset -f cd
@@ -112,6 +114,16 @@ check "-h is --help" "$help" "$(kaz -h)"
 check "--version" "kaz $version" "$(kaz --version)"
 check "kazi --help" yes "$(contains 'Usage:    kazi [[<drive>.]<search_string>]' "$(kazi --help)")"
 check "kazi --version" "kaz $version" "$(kazi --version)"
+# Named otherwise, the functions give their help in the names chosen, and
+# the picker is named after the jump unless it is named itself.
+eval "$("$kaz_shell" init "$shell_name" --cmd cd)"
+help=$(cd --help)
+check "--cmd cd --help: the usage in its name" yes "$(contains 'Usage:    cd [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]' "$help")"
+check "--cmd cd --help: the examples in its name" yes "$(contains 'Examples: cd ..., cd games, cd -m, cd -y c./os2.sys' "$help")"
+check "--cmd cd --help: the picker, cdi" yes "$(contains '  cdi <search_string>: pick one' "$help")"
+check "--cmd cd: cdi --help" yes "$(contains 'Usage:    cdi [[<drive>.]<search_string>]' "$(cdi --help)")"
+check "--cmd cd: cdi --help names cd" yes "$(contains 'It reads the list only: cd -m compiles it.' "$(cdi --help)")"
+unset -f cd cdi
 
 # Tab completion (bash; zsh's is seen through a terminal by shell_test).
 if [ "$shell_name" = bash ]; then . "$here/complete.bash" || check "complete.bash" read unread; fi
@@ -225,6 +237,13 @@ check "KAZ_ECHO=1 after a move up" "$base/c" "$(cd "$base/c/Games" && KAZ_ECHO=1
 for value in '' 0 yes; do
     check "KAZ_ECHO='$value'" "" "$(KAZ_ECHO=$value kaz games 2> /dev/null)"
 done
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a closed or a full output)
+# changes no status: the move was made.
+mkdir "$base/c/ansi$(printf '\033')[31m" && kaz -m > /dev/null 2>&1
+check "KAZ_ECHO=1: a control escaped" "$base/c/ansi\\x1b[31m" "$(KAZ_ECHO=1 kaz ansi 2> /dev/null)"
+check "KAZ_ECHO=1, output closed: the move's status" "0:$base/c/Games" "$(KAZ_ECHO=1 kaz games >&- 2> /dev/null; echo "$?:$PWD")"
+check "KAZ_ECHO=1, output full: the move's status" "0:$base/c/Games" "$(KAZ_ECHO=1 kaz games > /dev/full 2> /dev/null; echo "$?:$PWD")"
 
 # kaz-shell moved away after the function was loaded.
 cd "$base/c"

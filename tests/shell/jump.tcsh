@@ -32,9 +32,13 @@ cd "$base/c"
 source "$base/cases.csh"
 # The same aliases named cd stand in for tcsh's cd; -p is an option of its own.
 eval "`$kaz_shell:q init $init_name --cmd cd`"
-awk -f "$here/csh_cases.awk" "$here/cd_cases.tsv" > "$base/cd_cases.csh"
+# The alias hands tcsh's cd no name of its cdpath: that name is a jump.
+awk -v otherwise='cd x	0	c/{x}' -f "$here/csh_cases.awk" "$here/cd_cases.tsv" > "$base/cd_cases.csh"
 cd "$base/c"
+set cdpath = ("$HOME")
 source "$base/cd_cases.csh"
+unset cdpath
+cd "$base/c/Games/Id"
 cd -p .. > /dev/null;      check "cd -p ..: tcsh's option" "$base/c/Games" "$cwd"
 unalias cd
 check "command files removed" x "x`ls -A $base/tmp`"
@@ -53,6 +57,14 @@ check "--help: where the manual is" 1 "`grep -c -F 'Manual:    man kaz' $base/he
 check "--version" "kaz $kaz_version" "`kaz --version`"
 (kazi --help) > "$base/help"
 check "kazi --help" 1 "`grep -c -F 'Usage:    kazi [[<drive>.]<search_string>]' $base/help`"
+# Named otherwise, the help is in the names chosen, and the picker is named
+# after the jump.
+eval "`$kaz_shell:q init $init_name --cmd cd`"
+(cd --help) > "$base/help"
+check "--cmd cd --help: the examples in its name" 1 "`grep -c -F 'Examples: cd ..., cd games, cd -m' $base/help`"
+(cdi --help) > "$base/help"
+check "--cmd cd: cdi --help names cd" 1 "`grep -c -F 'It reads the list only: cd -m compiles it.' $base/help`"
+unalias cd cdi
 
 # An alias named cd, and no PATH: the alias still moves with the builtin and
 # needs no command of the system.
@@ -112,6 +124,18 @@ foreach value ('' 0 yes)
     (kaz games) > "$base/out"
     check "KAZ_ECHO=$value" x "x`cat $base/out`"
 end
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it, whatever the user's echo_style, which is left as it was.
+setenv KAZ_ECHO 1
+mkdir "$base/c/ansi`printf '\033'`x"
+(kaz -m) >& /dev/null
+set echo_style = both
+(kaz ansi) > "$base/out"
+check "KAZ_ECHO=1: a control escaped" "$base/c/ansi\x1bx" "`cat $base/out`"
+check "KAZ_ECHO=1: echo_style as it was" both "$echo_style"
+unset echo_style
+(kaz ansi) > "$base/out"
+check "KAZ_ECHO=1: echo_style unset as it was" 0 "$?echo_style"
 unsetenv KAZ_ECHO
 
 # kaz-shell moved away after the aliases were loaded.

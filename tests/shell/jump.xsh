@@ -51,6 +51,12 @@ def printed(*args):
 def leftovers():
     return os.listdir(base + '/tmp')
 
+# xonsh runs a program whose file names isatty, tcgetattr and tcsetattr as
+# one that needs the terminal, and its $() then loses part of such a
+# program's output now and then on a loaded machine: the init code of
+# execx($(kaz-shell init xonsh)) among them. kaz-shell must be one it runs
+# as any other program.
+check('kaz-shell runs as a threadable program', True, __xonsh__.commands_cache.predict_threadable([kaz_shell]))
 execx(printed(kaz_shell, 'init', 'xonsh'))
 
 def run_table(name):
@@ -70,7 +76,10 @@ run_table('cases.tsv')
 # The same aliases named cd stand in for xonsh's cd; -P is an option of its own.
 own_cd = aliases['cd']
 execx(printed(kaz_shell, 'init', 'xonsh', '--cmd', 'cd'))
+$CDPATH = ['.', $HOME]
 run_table('cd_cases.tsv')
+del $CDPATH
+cd @(base + '/c/Games/Id')
 cd -P .. > /dev/null
 check("cd -P ..: xonsh's option", base + '/c/Games', $PWD)
 aliases['cd'] = own_cd
@@ -162,6 +171,16 @@ check('KAZ_ECHO=1 after no move', [], [line for line in ended(!(kaz zzz)).out.sp
 for value in ['', '0', 'yes']:
     $KAZ_ECHO = value
     check('KAZ_ECHO=' + value, '', ended(!(kaz games)).out)
+# A control character in the name is printed escaped, as kaz-shell list
+# shows it; a write of the line that fails (a full output) changes no
+# status: the move was made.
+$KAZ_ECHO = '1'
+os.mkdir(base + '/c/ansi\x1b[31m')
+ended(!(kaz -m))
+check('KAZ_ECHO=1: a control escaped', base + '/c/ansi\\x1b[31m\n', ended(!(kaz ansi)).out)
+cd @(base + '/c')
+full = ended(!(kaz games > /dev/full))
+check("KAZ_ECHO=1, output full: the move's status", (0, base + '/c/Games'), (full.returncode, $PWD))
 del $KAZ_ECHO
 
 check('command files removed at the end', [], leftovers())

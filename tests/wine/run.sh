@@ -100,6 +100,7 @@ output=$({
   step compile "-m"
   step games "games"
   step up ".."
+  step empty '""'
   step ampersand '"r&d"'
   step percent '100%'
   step caret '"a^b"'
@@ -144,6 +145,7 @@ check_left_out() {  # check_left_out OUTPUT STEP BEFORE AFTER: BEFORE, the compi
 check_left_out "$output" compile "" $'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
+check "$output" empty     $'KAZ: search text is empty\nstatus 0\nd:\\'
 check "$output" ampersand $'status 1\nd:\\R&D'
 check "$output" percent   $'status 1\nd:\\100%'
 check "$output" caret     $'status 1\nd:\\a^b'
