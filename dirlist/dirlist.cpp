@@ -326,7 +326,8 @@ private:
         for (std::size_t from = 0; from < lines.size();) {
             const auto* newline = static_cast<const char*>(std::memchr(lines.data() + from, '\n', lines.size() - from));
             const auto end = static_cast<std::size_t>(newline - lines.data());
-            index_.take_written(offset + static_cast<long long>(from), without_carriage_return(lines.substr(from, end - from)));
+            index_.take_written(offset + static_cast<long long>(from),
+                                without_carriage_return(lines.substr(from, end - from)));
             from = end + 1;
         }
     }

@@ -63,7 +63,7 @@ public:
     long long file_end() const { return at_; }
 
 private:
-    long long at_;                  // where in the file the open chunk begins
+    long long at_;  // where in the file the open chunk begins
     std::size_t chunk_begin_ = 0;
 };
 
@@ -273,7 +273,7 @@ struct NameIndexWriter::State {
     std::string buffer;  // chunks not written yet
     std::string name_line;
     Chunks name_chunks{static_cast<long long>(name_index_header_size)};
-    std::string top;     // the top-level records, in memory until the names are written
+    std::string top;  // the top-level records, in memory until the names are written
     bool has_top = true;
     bool ended = false;  // every line was handed over, and the records are written
     long long names_end = 0, top_end = 0;
@@ -294,7 +294,6 @@ void NameIndexWriter::take_written(long long offset, std::string_view line)
     const std::string_view name = line.substr(last + 1);
     state_->take(offset, line, name, RecentNames::hash_of(name));
 }
-
 
 void NameIndexWriter::withdraw() { static_cast<void>(state_->give_up()); }
 
@@ -357,12 +356,12 @@ bool index_list(const std::string& list_host_path, std::size_t block_size)
     if (list) {
         CheckedBuffer buffer(block_size + longest_line);
         char* const data = buffer.data();
-        long long at = 0;          // where in the list data begins
-        std::size_t kept = 0;      // bytes at data: the start of a line not ended yet
-        bool too_long = false;     // that line is longer than any a search chooses
+        long long at = 0;       // where in the list data begins
+        std::size_t kept = 0;   // bytes at data: the start of a line not ended yet
+        bool too_long = false;  // that line is longer than any a search chooses
         for (;;) {
-            const std::optional<std::size_t> got = list->read_fully_at(at + static_cast<long long>(kept),
-                                                                       std::span<char>(data + kept, block_size));
+            const std::optional<std::size_t> got =
+                list->read_fully_at(at + static_cast<long long>(kept), std::span<char>(data + kept, block_size));
             if (!got || std::memchr(data + kept, list_end_mark, *got)) {
                 read_whole = false;
                 break;

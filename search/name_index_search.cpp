@@ -87,8 +87,8 @@ public:
     {
         std::size_t end = records.size();  // the records that end before end are still to decide
         while (end > 0) {
-            const char* hit = probe_.every_line() ? records.data() + end - 1
-                                                   : probe_.find_last(records.data(), records.data() + end);
+            const char* hit =
+                probe_.every_line() ? records.data() + end - 1 : probe_.find_last(records.data(), records.data() + end);
             if (!hit) return Outcome::undecided;
             const auto at = static_cast<std::size_t>(hit - records.data());
             const char* before = find_last_char(records.data(), at, '\n');

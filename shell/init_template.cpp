@@ -63,8 +63,7 @@ std::vector<std::string_view> words_of_mark(std::string_view list)
 // Whether a line marked with these words is given to this shell and this
 // function: a shell named, when the mark names any; cd or !cd for a
 // function named cd or any other; prefer-exact for init --prefer-exact.
-bool marked_for(const std::vector<std::string_view>& words, std::string_view dialect, bool named_cd,
-                bool prefer_exact)
+bool marked_for(const std::vector<std::string_view>& words, std::string_view dialect, bool named_cd, bool prefer_exact)
 {
     bool names_a_shell = false, names_this_shell = false;
     for (std::string_view word : words) {

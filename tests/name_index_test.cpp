@@ -173,7 +173,8 @@ TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
             std::vector<std::string> texts = {"", "/", "zzz"};
             for (int t = 0; t < 20; ++t) texts.push_back(lists.text());
             std::vector<ScanResult> expected;
-            for (const std::string& typed : texts) expected.push_back(scanned(list, prepare_search(typed, NameEncoding::utf8)));
+            for (const std::string& typed : texts)
+                expected.push_back(scanned(list, prepare_search(typed, NameEncoding::utf8)));
             for (int damage = 0; damage < 40; ++damage) {
                 std::string bytes = intact;
                 for (unsigned n = 1 + random.next(3); n > 0; --n) {
@@ -270,8 +271,8 @@ TEST_F(NameIndex, gives_the_scan_s_choice_over_more_short_names_than_a_compile_c
     for (std::size_t i = 0; i < 140000; ++i) bytes += "\\home\\projects\\sources\\" + name(i) + "\r\n";
     write_file(list, bytes);
     ASSERT_TRUE(index_list(list));
-    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{65534}, std::size_t{65535}, std::size_t{70000},
-                                std::size_t{131071}, std::size_t{131072}, std::size_t{139999}})
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{65534}, std::size_t{65535},
+                                std::size_t{70000}, std::size_t{131071}, std::size_t{131072}, std::size_t{139999}})
         expect_scan_s_choice(list, name(i), NameEncoding::single_byte);
     for (const char* typed : {"zzz", "9", "ab", "/home"}) expect_scan_s_choice(list, typed, NameEncoding::single_byte);
 }
@@ -494,12 +495,14 @@ TEST(NameIndexOfACompile, an_exact_name_comes_first_when_the_environment_prefers
         EXPECT_EQ(listed.out, "C:\\Work\\mydoc\nC:\\Work\\mydoc\\units\\x86_64-linux\\mydoc4\n");
         // Completed, the name alone now leads to it.
         const ProcessResult words = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
-        EXPECT_EQ(words.out, "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\nmydoc\t" + f.c + "/Work/mydoc\n");
+        EXPECT_EQ(words.out,
+                  "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\nmydoc\t" + f.c + "/Work/mydoc\n");
         f.env["KAZ_PREFER_EXACT"] = "yes";  // only 1 asks for it
         run_kaz(f, {"mydoc"});
         EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\\units\\x86_64-linux\\mydoc4\r\n");
         const ProcessResult usual = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
-        EXPECT_EQ(usual.out, "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\n/Work/mydoc\t" + f.c + "/Work/mydoc\n");
+        EXPECT_EQ(usual.out,
+                  "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\n/Work/mydoc\t" + f.c + "/Work/mydoc\n");
         f.env.erase("KAZ_PREFER_EXACT");
     }
 }

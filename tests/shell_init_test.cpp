@@ -102,31 +102,32 @@ TEST(Init, prefer_exact_sets_the_rule_in_every_shell)
 {
     DriveFixture f;
     const std::string nu_code = f.base.path + "/kaz.nu";
+    const std::string counted = "; env | grep -c KAZ_PREFER_EXACT=1";  // 1 where it is set
     struct Case {
         const char* binary;
         const char* shell;
         std::function<std::vector<std::string>(const std::string& init)> argv;
     } cases[] = {
-        {"bash", "bash", [](const std::string& init) {
-             return std::vector<std::string>{"--norc", "-c", "eval \"$(" + init + ")\"; env | grep -c KAZ_PREFER_EXACT=1"};
+        {"bash", "bash", [&](const std::string& init) {
+             return std::vector<std::string>{"--norc", "-c", "eval \"$(" + init + ")\"" + counted};
          }},
-        {"zsh", "zsh", [](const std::string& init) {
-             return std::vector<std::string>{"-f", "-c", "eval \"$(" + init + ")\"; env | grep -c KAZ_PREFER_EXACT=1"};
+        {"zsh", "zsh", [&](const std::string& init) {
+             return std::vector<std::string>{"-f", "-c", "eval \"$(" + init + ")\"" + counted};
          }},
-        {"dash", "sh", [](const std::string& init) {
-             return std::vector<std::string>{"-c", "eval \"$(" + init + ")\"; env | grep -c KAZ_PREFER_EXACT=1"};
+        {"dash", "sh", [&](const std::string& init) {
+             return std::vector<std::string>{"-c", "eval \"$(" + init + ")\"" + counted};
          }},
-        {"fish", "fish", [](const std::string& init) {
-             return std::vector<std::string>{"--no-config", "-c", init + " | source; env | grep -c KAZ_PREFER_EXACT=1"};
+        {"fish", "fish", [&](const std::string& init) {
+             return std::vector<std::string>{"--no-config", "-c", init + " | source" + counted};
          }},
-        {"tcsh", "tcsh", [](const std::string& init) {
-             return std::vector<std::string>{"-f", "-c", "eval \"`" + init + "`\"; env | grep -c KAZ_PREFER_EXACT=1"};
+        {"tcsh", "tcsh", [&](const std::string& init) {
+             return std::vector<std::string>{"-f", "-c", "eval \"`" + init + "`\"" + counted};
          }},
-        {"elvish", "elvish", [](const std::string& init) {
-             return std::vector<std::string>{"-norc", "-c", "eval (" + init + " | slurp); env | grep -c KAZ_PREFER_EXACT=1"};
+        {"elvish", "elvish", [&](const std::string& init) {
+             return std::vector<std::string>{"-norc", "-c", "eval (" + init + " | slurp)" + counted};
          }},
-        {"xonsh", "xonsh", [](const std::string& init) {
-             return std::vector<std::string>{"--no-rc", "-c", "execx($(" + init + ")); env | grep -c KAZ_PREFER_EXACT=1"};
+        {"xonsh", "xonsh", [&](const std::string& init) {
+             return std::vector<std::string>{"--no-rc", "-c", "execx($(" + init + "))" + counted};
          }},
         {"nu", "nushell", [&](const std::string&) {
              return std::vector<std::string>{"-n", "-c", "source '" + nu_code + "'; ^env | grep -c KAZ_PREFER_EXACT=1"};

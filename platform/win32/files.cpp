@@ -252,8 +252,8 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path, in
             // removes it when the process's handles close, at its end.
             // Without it the deletion fails and the file stays.
             // Its attributes are read for its identity.
-            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
+            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
