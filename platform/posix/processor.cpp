@@ -16,6 +16,13 @@
 #endif
 #endif
 
+#include "platform_features.h"
+#if !defined(KAZ_LIBC_CPU_FEATURES) && defined(__x86_64__) && KAZ_HAVE_SYSCTLBYNAME
+#include <cstddef>
+#include <sys/types.h>
+#include <sys/sysctl.h>
+#endif
+
 #if defined(KAZ_LIBC_CPU_FEATURES)
 // What the C library found at start-up. The compiler's own
 // __builtin_cpu_supports would have its runtime ask the processor again, in
@@ -23,6 +30,19 @@
 // with instructions that a virtual machine traps (CPUID): a tenth of a jump.
 bool processor_has_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 bool processor_has_avx512bw() { return CPU_FEATURE_ACTIVE(AVX512BW); }
+#elif defined(__x86_64__) && KAZ_HAVE_SYSCTLBYNAME
+namespace {
+// What the kernel found (macOS): its names, 1 where the processor has the
+// feature and the system keeps its registers.
+bool kernel_says(const char* name)
+{
+    int value = 0;
+    std::size_t size = sizeof value;
+    return sysctlbyname(name, &value, &size, nullptr, 0) == 0 && value == 1;
+}
+}  // namespace
+bool processor_has_avx2() { return kernel_says("hw.optional.avx2_0"); }
+bool processor_has_avx512bw() { return kernel_says("hw.optional.avx512bw"); }
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
 bool processor_has_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
