@@ -4,7 +4,7 @@
 # a field that is missing has a path of its own there that needs none of it.
 include(CheckCXXSymbolExists)
 set(kaz_platform_features_dir ${CMAKE_BINARY_DIR}/generated/features)
-set(kaz_features GETDENTS64 GETDENTS STAT_MTIM STAT_MTIMESPEC PDEATHSIG PIPE2 SCHED_GETAFFINITY MEMRCHR SYSCTLBYNAME FILE_SYSTEM_MAGIC)
+set(kaz_features GETDENTS64 GETDENTS STAT_MTIM STAT_MTIMESPEC PDEATHSIG PIPE2 SCHED_GETAFFINITY MEMRCHR SYSCTLBYNAME CPUID_H FILE_SYSTEM_MAGIC)
 if(WIN32)
   # The Win32 backend names none of these.
   foreach(feature ${kaz_features})
@@ -48,6 +48,8 @@ check_cxx_source_compiles("#include <string.h>
   int main() { static const char t[] = \"ab\"; return memrchr(t, 'a', 2) == t ? 0 : 1; }" KAZ_HAVE_MEMRCHR)
 # The processor's features as the kernel found them (macOS, the BSDs).
 check_cxx_symbol_exists(sysctlbyname "sys/types.h;sys/sysctl.h" KAZ_HAVE_SYSCTLBYNAME)
+# ... or as the processor tells it (CPUID), where neither does (musl).
+check_include_file_cxx(cpuid.h KAZ_HAVE_CPUID_H)
 # The file-system types whose directory link counts are 2 plus the
 # subdirectories, told apart by the magic numbers of Linux's statfs.
 check_include_file_cxx(linux/magic.h KAZ_HAVE_LINUX_MAGIC)
@@ -70,4 +72,4 @@ endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/platform_features.h.in ${kaz_platform_features_dir}/platform_features.h)
 message(STATUS "POSIX features: getdents64=${KAZ_HAVE_GETDENTS64} getdents=${KAZ_HAVE_GETDENTS} st_mtim=${KAZ_HAVE_STAT_MTIM} "
                "pdeathsig=${KAZ_HAVE_PDEATHSIG} pipe2=${KAZ_HAVE_PIPE2} sched_getaffinity=${KAZ_HAVE_SCHED_GETAFFINITY} "
-               "memrchr=${KAZ_HAVE_MEMRCHR} sysctlbyname=${KAZ_HAVE_SYSCTLBYNAME} file-system magic=${KAZ_HAVE_FILE_SYSTEM_MAGIC}")
+               "memrchr=${KAZ_HAVE_MEMRCHR} sysctlbyname=${KAZ_HAVE_SYSCTLBYNAME} cpuid.h=${KAZ_HAVE_CPUID_H} file-system magic=${KAZ_HAVE_FILE_SYSTEM_MAGIC}")

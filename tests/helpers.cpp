@@ -188,7 +188,7 @@ void make_wide_tree(const std::string& root, int count)
     std::vector<std::string> level = {root};
     std::vector<std::string> next;
     int made = 0;
-    for (int depth = 0; made < count; ++depth) {
+    while (made < count) {
         for (const std::string& parent : level) {
             for (int i = 0; i < 12 && made < count; ++i, ++made) {
                 std::string path = parent + "/" + (i % 2 ? "Dir" : "data_") + std::to_string(made);

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <sys/types.h>
 #include <sys/sysctl.h>
+#elif !defined(KAZ_LIBC_CPU_FEATURES) && defined(__x86_64__) && KAZ_HAVE_CPUID_H
+#include <cpuid.h>
 #endif
 
 #if defined(KAZ_LIBC_CPU_FEATURES)
@@ -43,6 +45,37 @@ bool kernel_says(const char* name)
 }  // namespace
 bool processor_has_avx2() { return kernel_says("hw.optional.avx2_0"); }
 bool processor_has_avx512bw() { return kernel_says("hw.optional.avx512bw"); }
+#elif defined(__x86_64__) && KAZ_HAVE_CPUID_H
+namespace {
+struct Features {
+    bool avx2 = false;
+    bool avx512bw = false;
+};
+// Asked of the processor itself (CPUID), once, where neither the C library
+// nor the kernel tells (musl): a feature counts where the system also saves
+// its registers (XGETBV), as the compiler's own test would have it.
+Features ask_the_processor()
+{
+    Features found;
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return found;
+    unsigned saved, saved_high;
+    __asm__("xgetbv" : "=a"(saved), "=d"(saved_high) : "c"(0));
+    const bool ymm_saved = (saved & 0x06) == 0x06;   // SSE and AVX state
+    const bool zmm_saved = (saved & 0xE6) == 0xE6;   // and the AVX-512 state
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return found;
+    found.avx2 = ymm_saved && (b & bit_AVX2);
+    found.avx512bw = zmm_saved && (b & bit_AVX512BW);
+    return found;
+}
+const Features& processor_features()
+{
+    static const Features features = ask_the_processor();
+    return features;
+}
+}  // namespace
+bool processor_has_avx2() { return processor_features().avx2; }
+bool processor_has_avx512bw() { return processor_features().avx512bw; }
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
 bool processor_has_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
