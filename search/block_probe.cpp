@@ -368,8 +368,9 @@ const char* one_name_line_of(const char* from, const char* p, const char* end)
 // and line feeds: the first (forward) or last such line, or nullptr.
 // Looked at byte by byte: a candidate whose name a line feed ends in the
 // window, and the last candidate where its name runs on past the window.
-// No candidate lies on a separator but an empty name's end.
-inline const char* one_name_line_among(const char* from, const char* p, const char* end, std::uint64_t hits,
+// No candidate lies on a separator but an empty name's end. Only the x86
+// probes use it: unused on other processors.
+[[maybe_unused]] inline const char* one_name_line_among(const char* from, const char* p, const char* end, std::uint64_t hits,
                                        std::uint64_t separators, std::uint64_t line_feeds, bool forward)
 {
     std::uint64_t carried;

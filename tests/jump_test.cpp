@@ -154,7 +154,7 @@ TEST(NamesBeyondAToZ, a_table_of_names)
         make_dirs(f.c, {c.directory});
         f.env[c.locale_variable] = c.locale;
         ProcessResult r = run_kaz(f, {c.typed});
-        EXPECT_EQ(f.appended(), c.found ? directory_line("\\" + std::string(c.directory)) + "\r\n" : "")
+        EXPECT_EQ(f.appended(), c.found ? directory_line(std::string("\\") + c.directory) + "\r\n" : "")
             << c.locale << " '" << c.typed << "'";
     }
     // LC_ALL comes before LC_CTYPE, and LC_CTYPE before LANG.
