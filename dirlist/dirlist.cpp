@@ -4,7 +4,9 @@
 #include <string>
 
 #include "dirlist/name_index.h"
+#include "listformat/list_format.h"
 #include "platform/attributes.h"
+#include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/process.h"
 
@@ -100,11 +102,11 @@ ListWriter::ListWriter(TempFile& file) : file_(file), buffer_(list_buffer_size) 
 void ListWriter::write_line(std::string_view path)
 {
     // A failed write stays failed in the file: the last flush reports it.
-    if (length_ + path.size() + 2 > buffer_.size()) static_cast<void>(flush());
+    if (length_ + path.size() + list_line_break.size() > buffer_.size()) static_cast<void>(flush());
     std::memcpy(buffer_.data() + length_, path.data(), path.size());
     length_ += path.size();
-    buffer_.data()[length_++] = '\r';
-    buffer_.data()[length_++] = '\n';
+    std::memcpy(buffer_.data() + length_, list_line_break.data(), list_line_break.size());
+    length_ += list_line_break.size();
 }
 
 bool ListWriter::flush()
@@ -135,8 +137,7 @@ bool PathBuffer::push(std::string_view name)
 
 bool name_fits_list(std::string_view name)
 {
-    if (name.find_first_of(names_a_list_cannot_carry) != std::string_view::npos) return false;
-    return name.empty() || names_a_list_cannot_end_with.find(name.back()) == std::string_view::npos;
+    return name.find_first_of(names_a_list_cannot_carry) == std::string_view::npos && host_opens_as_named(name);
 }
 
 Outcome compile_list(Session& session, char drive)
@@ -149,14 +150,14 @@ Outcome compile_list(Session& session, char drive)
         const int current = drives.current();
         if (!directory_can_be_entered(drives.host_path(current, "")))
             return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", drive_letter(current)));
-        compile_once(session, {current, drives.host_path(current, "\\dir.lst")}, "KAZ: compiling directory list\n");
+        compile_once(session, {current, drives.host_path(current, list_drive_path)}, "KAZ: compiling directory list\n");
         return Outcome::done();
     }
     const int remembered = drives.current();
     const char letter = upper_letter(drive);
     const int number = drive_number(letter);
     if (!select_drive(drives, number)) return Outcome::ended(formatted("KAZ: invalid drive specification (%c:)\n", letter));
-    compile_once(session, {number, drives.host_path(number, "\\dir.lst")},
+    compile_once(session, {number, drives.host_path(number, list_drive_path)},
                  formatted("KAZ: compiling directory list for %c:\n", letter));
     drives.set_current(remembered);
     return Outcome::done();

@@ -1,6 +1,6 @@
-// The directory list: a hidden text file "dir.lst" at a drive's root naming
-// every directory of the drive, one path a line ("\GAMES\ID"), each line
-// ended by CR LF, depth first, and the compiler that writes it.
+// The compiler of a drive's directory list (its format:
+// listformat/list_format.h): every directory of the drive, one path a line
+// ("\GAMES\ID"), depth first.
 #pragma once
 #include <cstddef>
 #include <string_view>
@@ -77,6 +77,7 @@ int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_
 std::size_t walk_threads();
 
 // True when a name can stand in a list line: it must not hold a line break,
-// Ctrl-Z or a character the platform's lines cannot carry, nor end in one
-// the platform's paths drop.
+// Ctrl-Z or a character the platform's lines cannot carry, and the host
+// must open it as written (host_opens_as_named), so that its line leads
+// where it names.
 bool name_fits_list(std::string_view name);

@@ -10,24 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "listformat/list_format.h"
 #include "platform/attributes.h"
 #include "platform/fatal.h"
 #include "platform/limits.h"
 #include "platform/byte_search.h"
-#include "search/list_scan.h"
 
 namespace {
-
-constexpr std::string_view first_line = "kaz name index 1\n";
-// What every version's first line begins with: a file that does not is
-// someone else's, never replaced or removed.
-constexpr std::string_view any_version = "kaz name index ";
-constexpr int header_fields = 7;
-constexpr std::size_t field_digits = 20;
-static_assert(name_index_header_size == first_line.size() + header_fields * (field_digits + 1));
-
-constexpr unsigned char digit_base = 0x10;  // the digit d of an offset is the byte 0x10 + d
-constexpr std::size_t most_digits = 15;     // 60 bits: every offset a list can have
 
 // The longest line handed out whole: a longer one is never chosen.
 constexpr std::size_t longest_line = kaz_path_size + 1;
@@ -36,36 +25,6 @@ constexpr std::size_t name_set_bytes = 1024 * 1024;
 constexpr std::size_t name_set_slots = 128 * 1024;
 constexpr std::size_t top_section_limit = 1024 * 1024;
 constexpr std::size_t write_buffer_size = 64 * 1024;
-
-std::string header_text(const NameIndexLayout& layout)
-{
-    const unsigned long long fields[header_fields] = {
-        static_cast<unsigned long long>(layout.list.size),     static_cast<unsigned long long>(layout.list.modified),
-        static_cast<unsigned long long>(layout.list.changed),  layout.list.number,
-        static_cast<unsigned long long>(layout.names_end),     static_cast<unsigned long long>(layout.top_end),
-        layout.has_top ? 1ull : 0ull};
-    std::string text(first_line);
-    for (int i = 0; i < header_fields; ++i) {
-        char field[field_digits + 2];
-        std::snprintf(field, sizeof field, "%020llu%c", fields[i], i + 1 < header_fields ? ' ' : '\n');
-        text += field;
-    }
-    return text;
-}
-
-void append_record(std::string& out, long long offset, std::string_view line)
-{
-    char digits[most_digits];
-    std::size_t count = 0;
-    auto value = static_cast<unsigned long long>(offset);
-    do {
-        digits[count++] = static_cast<char>(digit_base + (value & 0xF));
-        value >>= 4;
-    } while (value != 0);
-    while (count > 0) out += digits[--count];
-    out.append(line);
-    out += '\n';
-}
 
 // The last names written so far, so that each is written once, for its
 // latest line. Its memory is bounded: full, it forgets them all, and a name
@@ -168,22 +127,22 @@ class IndexWriter {
 public:
     IndexWriter(TempFile& file, long long limit) : file_(file), limit_(limit)
     {
-        buffer_.reserve(write_buffer_size + longest_line + most_digits + 2);
+        buffer_.reserve(write_buffer_size + longest_line + name_index_most_digits + 2);
     }
 
     // Takes one line of the list, read from the end: false once the index
     // has grown past its limit.
     bool take(long long offset, std::string_view line)
     {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = without_carriage_return(line);
         if (!may_be_chosen(line)) return true;
         const std::size_t last = line.rfind('\\');
         if (names_.insert(line.substr(last + 1))) {
-            append_record(buffer_, offset, line.substr(last));
+            append_name_index_record(buffer_, offset, line.substr(last));
             if (buffer_.size() >= write_buffer_size) flush();
         }
         if (last == 0 && has_top_) {
-            append_record(top_, offset, line);
+            append_name_index_record(top_, offset, line);
             if (top_.size() > top_section_limit) {
                 has_top_ = false;
                 top_.clear();
@@ -205,7 +164,7 @@ public:
         if (has_top_) buffer_.swap(top_);
         flush();
         layout.top_end = written_;
-        return layout.top_end <= limit_ && file_.write_at(0, header_text(layout));
+        return layout.top_end <= limit_ && file_.write_at(0, name_index_header(layout));
     }
 
 private:
@@ -233,9 +192,9 @@ bool ours_or_missing(const std::string& index_path)
     if (get_file_attributes(index_path) == -1) return true;
     std::optional<File> file = File::open(index_path, File::Access::read);
     if (!file) return false;
-    std::array<char, any_version.size()> start{};
+    std::array<char, name_index_mark.size()> start{};
     const std::optional<std::size_t> got = file->read_fully_at(0, start);
-    return got && *got == start.size() && std::string_view(start.data(), start.size()) == any_version;
+    return got && *got == start.size() && std::string_view(start.data(), start.size()) == name_index_mark;
 }
 
 // A list written again in place, to the same size, within the same tick of
@@ -252,7 +211,7 @@ bool written_after(const std::string& index_path, const FileIdentity& list)
         if (!own) return false;
         if (own->modified > last_change(list)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!index->seek(0) || !index->write(first_line.substr(0, 1))) return false;
+        if (!index->seek(0) || !index->write(name_index_mark.substr(0, 1))) return false;
     }
     return false;
 }
@@ -277,62 +236,7 @@ bool write_index(const std::string& list_path, const std::string& index_path, st
     return true;
 }
 
-bool parse_field(std::string_view text, unsigned long long* value)
-{
-    *value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        *value = *value * 10 + static_cast<unsigned long long>(c - '0');
-    }
-    return true;
-}
-
 }  // namespace
-
-std::optional<NameIndexLayout> read_name_index_header(std::string_view bytes)
-{
-    if (bytes.size() < name_index_header_size || !bytes.starts_with(first_line)) return std::nullopt;
-    unsigned long long fields[header_fields];
-    for (int i = 0; i < header_fields; ++i) {
-        const std::size_t at = first_line.size() + static_cast<std::size_t>(i) * (field_digits + 1);
-        const char after = bytes[at + field_digits];
-        if (after != (i + 1 < header_fields ? ' ' : '\n') || !parse_field(bytes.substr(at, field_digits), &fields[i]))
-            return std::nullopt;
-    }
-    NameIndexLayout layout;
-    layout.list.size = static_cast<long long>(fields[0]);
-    layout.list.modified = static_cast<long long>(fields[1]);
-    layout.list.changed = static_cast<long long>(fields[2]);
-    layout.list.number = fields[3];
-    layout.names_end = static_cast<long long>(fields[4]);
-    layout.top_end = static_cast<long long>(fields[5]);
-    layout.has_top = fields[6] == 1;
-    const auto header = static_cast<long long>(name_index_header_size);
-    if (fields[6] > 1 || layout.names_end < header || layout.top_end < layout.names_end) return std::nullopt;
-    return layout;
-}
-
-std::optional<NameIndexRecord> read_name_index_record(std::string_view record)
-{
-    NameIndexRecord read;
-    std::size_t at = 0;
-    for (; at < record.size() && at < most_digits; ++at) {
-        const auto byte = static_cast<unsigned char>(record[at]);
-        if (byte < digit_base || byte >= digit_base + 16) break;
-        read.offset = read.offset << 4 | (byte - digit_base);
-    }
-    if (at == 0 || at >= record.size() || record[at] != '\\') return std::nullopt;
-    read.line = record.substr(at);
-    return read;
-}
-
-std::string name_index_path(const std::string& list_host_path)
-{
-    constexpr std::string_view list_extension = ".lst";
-    std::string path = list_host_path;
-    if (std::string_view(path).ends_with(list_extension)) path.resize(path.size() - list_extension.size());
-    return path + ".idx";
-}
 
 bool index_list(const std::string& list_host_path, std::size_t block_size)
 {

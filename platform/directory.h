@@ -121,3 +121,12 @@ private:
     explicit DirectoryReader(std::shared_ptr<Shared> shared);
     std::unique_ptr<State> state_;
 };
+
+// Whether the host opens a directory of this name (one name, in UTF-8) as
+// that very directory, and not another one or a device. Windows drops a
+// period or a blank at a name's end, takes a device's name (CON, NUL, COM1,
+// also with an extension: "con.txt") for the device, and forbids control
+// characters and \ / : * ? " < > |, though a network, WSL or Wine drive may
+// serve such a name: a list line holding it would lead elsewhere. On POSIX
+// every name is its own.
+bool host_opens_as_named(std::string_view name);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cctype>
 
+#include "platform/directory.h"
 #include "platform/drives.h"
 #include "platform/limits.h"
 
@@ -40,22 +42,36 @@ std::string without_trailing_slashes(std::string_view path)
 
 const std::string no_text;
 
-}  // namespace
-
-bool stays_on_its_drive(std::string_view drive_path)
+// Whether every name of a drive path is a real one for which also(name)
+// holds. One pass over the bytes: a search asks it of the lines it matches,
+// and the name index's writer of every line of a list.
+template <typename Also>
+bool every_name_real(std::string_view drive_path, Also also)
 {
     while (!drive_path.empty() && is_separator(drive_path.back())) drive_path.remove_suffix(1);
+    // Most paths hold backslashes only: their names are found by memchr.
+    const bool slashes = drive_path.find('/') != std::string_view::npos;
     std::size_t at = 0;
     while (at < drive_path.size()) {
         if (!is_separator(drive_path[at])) return false;
-        std::size_t end = drive_path.find_first_of("\\/", at + 1);
-        if (end == std::string_view::npos) end = drive_path.size();
+        std::size_t end = at + 1;
+        if (!slashes) end = std::min(drive_path.find('\\', end), drive_path.size());
+        else while (end < drive_path.size() && !is_separator(drive_path[end])) ++end;
         const std::string_view name = drive_path.substr(at + 1, end - at - 1);
-        if (name.empty() || name == "." || name == "..") return false;
+        if (name.empty() || name == "." || name == ".." || !also(name)) return false;
         at = end;
     }
     return true;
 }
+
+}  // namespace
+
+bool stays_on_its_drive(std::string_view drive_path)
+{
+    return every_name_real(drive_path, [](std::string_view) { return true; });
+}
+
+bool leads_where_it_names(std::string_view drive_path) { return every_name_real(drive_path, host_opens_as_named); }
 
 void DriveMap::add(int drive, std::string root, std::string canonical_root)
 {

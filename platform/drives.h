@@ -32,6 +32,11 @@ char drive_letter(int drive);
 // "..", so that it names a place on its own drive and never leads off it.
 bool stays_on_its_drive(std::string_view drive_path);
 
+// True when a drive path stays on its drive and the host opens every name in
+// it as written (host_opens_as_named), so that it leads to exactly the
+// directory it names.
+bool leads_where_it_names(std::string_view drive_path);
+
 struct ResolvedPath {
     int drive = 0;
     std::string drive_path;  // "\A\B", "" for the root

@@ -13,10 +13,6 @@ inline constexpr bool path_units_are_utf16 = true;
 inline constexpr char host_separator = '\\';
 // cmd.exe's CD cannot be given a double quote inside a quoted path.
 inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\"";
-// Windows drops a period or a blank at the end of a path's name, so such a
-// name, which a network, WSL or Wine drive may serve, would be proved and
-// entered as another directory.
-inline constexpr std::string_view names_a_list_cannot_end_with = ". ";
 // The command file is a batch file that cmd.exe runs.
 inline constexpr bool command_file_is_a_batch_file = true;
 // A read-only file cannot be replaced: the old list is made normal first.
@@ -29,8 +25,6 @@ inline constexpr bool path_units_are_utf16 = false;
 inline constexpr char host_separator = '/';
 // A backslash would read back as two names.
 inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\\";
-// A period or a blank at a name's end is an ordinary character here.
-inline constexpr std::string_view names_a_list_cannot_end_with = "";
 // The command file is read by kaz-shell.
 inline constexpr bool command_file_is_a_batch_file = false;
 // Hiding is a line of the folder's .hidden, which a rename leaves as it is.

@@ -1,5 +1,7 @@
 #include "search/argument.h"
 
+#include "listformat/list_format.h"
+
 SearchTarget parse_search_argument(std::string_view argument)
 {
     if (argument.size() >= 2 && argument[1] == '.') return {argument[0], argument.substr(2)};
@@ -8,6 +10,6 @@ SearchTarget parse_search_argument(std::string_view argument)
 
 std::string list_name(const SearchTarget& target)
 {
-    if (target.drive == 0) return "\\dir.lst";
-    return std::string(1, target.drive) + ":\\dir.lst";
+    if (target.drive == 0) return std::string(list_drive_path);
+    return std::string(1, target.drive) + ":" + std::string(list_drive_path);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "listformat/list_format.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/limits.h"
@@ -139,7 +140,7 @@ public:
             const std::size_t at = candidate_after(run, from);
             if (at == std::string_view::npos) return std::nullopt;
             const std::string_view line = line_around(run, at);
-            if (accepts(line)) return without_cr(line);
+            if (accepts(line)) return without_carriage_return(line);
             from = static_cast<std::size_t>(line.data() - run.data()) + line.size() + 1;
         }
         return std::nullopt;
@@ -166,7 +167,7 @@ public:
             const std::size_t at = candidate_before(run, end);
             if (at == std::string_view::npos) return std::nullopt;
             const std::string_view line = line_around(run, at);
-            if (accepts(line)) return without_cr(line);
+            if (accepts(line)) return without_carriage_return(line);
             const std::size_t begin = static_cast<std::size_t>(line.data() - run.data());
             if (begin == 0) return std::nullopt;
             end = begin - 1;  // the previous line, without its LF
@@ -175,17 +176,10 @@ public:
     }
 
 private:
-    // CR LF is one line break.
-    static std::string_view without_cr(std::string_view line)
-    {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-
     // Whether a line (its LF removed) is one the search may choose.
     bool accepts(std::string_view line)
     {
-        line = without_cr(line);
+        line = without_carriage_return(line);
         // The matcher is never handed a line no search may choose by its
         // length; the rest of that rule is looked at only where it matches.
         if (line.empty() || line.size() >= kaz_path_size) return false;
@@ -212,11 +206,6 @@ private:
 };
 
 }  // namespace
-
-bool may_be_chosen(std::string_view line)
-{
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' && line.find('\0') == std::string_view::npos;
-}
 
 std::size_t scan_block_minimum() { return kaz_path_size + 1; }
 

@@ -31,21 +31,11 @@ struct ScanResult {
     std::string line;  // chosen: the directory path, in the list's form
 };
 
-// A Ctrl-Z ends a list where it stands, as it ends a text file on the
-// systems the list format comes from.
-inline constexpr char list_end_mark = 0x1A;
-
-// Whether a list line may be chosen by any search at all, before it is
-// matched: a drive path the compiler could have written (it begins with a
-// backslash and holds no NUL), shorter than any path.
-bool may_be_chosen(std::string_view line);
-
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
-// list; empty lines, lines longer than any path, and lines that cannot name
-// a directory (not starting with a backslash, or holding a NUL) are never
-// chosen. A list that cannot be opened is missing. A plain text is looked
-// up in the list's name index where one stands for this very list, with the
-// same choice.
+// list; a line may_be_chosen refuses (empty, longer than any path, or one
+// that names no directory of its drive) is never chosen. A list that
+// cannot be opened is missing. A plain text is looked up in the list's name
+// index where one stands for this very list, with the same choice.
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
 
 enum class CandidateScan {

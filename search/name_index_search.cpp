@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dirlist/name_index.h"
+#include "listformat/list_format.h"
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "platform/limits.h"
@@ -36,8 +36,7 @@ std::optional<std::string> list_line_at(File& list, long long offset, long long 
     const std::size_t newline = line.find('\n');
     if (newline != std::string_view::npos) line = line.substr(0, newline);
     else if (from + static_cast<long long>(bytes.size()) != list_size) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return std::string(line);
+    return std::string(without_carriage_return(line));
 }
 
 // Whether the list's line is the one its record stands for, and one the

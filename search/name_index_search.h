@@ -1,4 +1,4 @@
-// A plain search's choice from the list's name index (dirlist/name_index.h)
+// A plain search's choice from the list's name index (listformat/list_format.h)
 // instead of a reading of the whole list. The records are read latest line
 // first, so the first record whose name the text matches names the line the
 // scan would choose; that line is read from the list and decided there as

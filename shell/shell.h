@@ -90,13 +90,6 @@ struct SearchedList {
 };
 std::variant<SearchedList, char> searched_list(const DriveMap& drives, const SearchTarget& target);
 
-// The candidates of the searched list as for_each_candidate hands them, best
-// first, but for a line that leads off the drive ("\..\x", which a list not
-// written by kaz may hold): a jump refuses it, so it is no candidate to
-// print, offer or pick.
-CandidateScan for_each_reachable_candidate(const SearchedList& where, const PreparedSearch& search,
-                                           const CandidateSink& take);
-
 // The drive map of the process, or nothing after a message saying why.
 std::optional<DriveMap> drive_map_or_say_why();
 

@@ -204,7 +204,7 @@ int print_completions(const ListOptions& options, const DriveMap& drives, const 
                       const SearchTarget& target, const PreparedSearch& search, Lines& out)
 {
     std::vector<std::string> paths;
-    const CandidateScan read = for_each_reachable_candidate(where, search, [&](std::string_view line) {
+    const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
         paths.emplace_back(line);
         return options.limit == 0 || paths.size() < options.limit;
     });
@@ -225,7 +225,7 @@ int print_paths(const ListOptions& options, const DriveMap& drives, const Search
 {
     std::size_t count = 0;
     const std::string letter = std::string(1, drive_letter(where.drive)) + ":";
-    const CandidateScan read = for_each_reachable_candidate(where, search, [&](std::string_view line) {
+    const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
         if (options.show_drive) out.add(letter + "\t");
         if (options.drive_form) {
             out.add(letter);
@@ -252,13 +252,6 @@ std::variant<SearchedList, char> searched_list(const DriveMap& drives, const Sea
     if (!list || !drives.is_mapped(drive) || !directory_can_be_entered(drives.host_path(drive, "")))
         return target.drive ? upper_letter(target.drive) : drive_letter(drive);
     return SearchedList{drive, *list};
-}
-
-CandidateScan for_each_reachable_candidate(const SearchedList& where, const PreparedSearch& search,
-                                           const CandidateSink& take)
-{
-    return for_each_candidate(where.list, search,
-                              [&](std::string_view line) { return !stays_on_its_drive(line) || take(line); });
 }
 
 const char* const list_usage =

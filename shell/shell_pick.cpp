@@ -231,7 +231,7 @@ JumpWork pick_step(Console& console, std::string_view argument)
     std::optional<PickerProcess> fzf;
     CandidateStore store;
     bool more = false;
-    const CandidateScan read = for_each_reachable_candidate(source->where, search, [&](std::string_view line) {
+    const CandidateScan read = for_each_candidate(source->where.list, search, [&](std::string_view line) {
         if (!fzf_program && store.size() == menu_limit) return more = true, false;
         store.add(line);
         if (fzf_program && store.size() == 2) {

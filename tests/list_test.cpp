@@ -220,15 +220,19 @@ TEST_F(List, reads_the_list_only_never_compiling_or_asking)
 }
 
 // A list not written by kaz may hold lines a jump refuses: they lead off the
-// drive, or name nothing there.
-TEST_F(List, lines_that_lead_off_the_drive_are_never_printed_or_offered)
+// drive, or name nothing there. The jump passes them by as the list does.
+TEST_F(List, lines_that_lead_off_the_drive_are_never_printed_offered_or_chosen)
 {
+    make_dirs(f.c, {"Work/secret", "x/secret"});
     write_file(f.c + "/dir.lst", "\\Work\\secret\r\n\\..\\outside\\secret\r\n\\a\\..\\..\\b\\secret\r\n"
                                  "\\.\\secret\r\n\\w/../../secret\r\n\\x\\\\secret\r\n");
     const std::string good = f.c + "/Work/secret";
     EXPECT_EQ(list({"secret"}).out, good + "\n");
     EXPECT_EQ(list({"--limit", "1", "secret"}).out, good + "\n");
     EXPECT_EQ(list({"--complete", "secret"}).out, "secret\t" + good + "\n");
+    const ProcessResult jumped = run_kaz(f, {"secret"});
+    EXPECT_EQ(jumped.status, 1) << jumped.out;  // found, with no recompile
+    EXPECT_EQ(f.appended(), directory_line("\\Work\\secret") + "\r\n");
 }
 
 TEST_F(List, shows_control_characters_escaped_on_a_terminal_and_as_they_are_to_a_program)

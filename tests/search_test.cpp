@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fixtures.h"
+#include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/locale.h"
 #include "search/argument.h"
@@ -89,18 +90,20 @@ TEST_F(Scan, long_lines_are_never_chosen_and_a_last_line_keeps_every_character)
 
 TEST_F(Scan, lines_that_cannot_name_a_directory_are_never_chosen)
 {
-    // A NUL inside a line, and a line without its leading backslash.
-    use_list("\\foo\\baz\r\n\\foo\0\\bar\\baz\r\nbaz\r\n"s);
+    // A NUL inside a line, a line without its leading backslash, and one
+    // that would leave the drive.
+    use_list("\\foo\\baz\r\n\\foo\0\\bar\\baz\r\nbaz\r\n\\foo\\..\\baz\r\n"s);
     EXPECT_EQ(choose("baz"), "\\foo\\baz");
     EXPECT_EQ(choose("ba.z"), "\\foo\\baz");
 }
 
 TEST_F(Scan, line_breaks_and_the_end_of_the_list)
 {
-    // LF alone ends a line too; a lone CR is data; Ctrl-Z ends the list.
+    // LF alone ends a line too; a lone CR is data (in a name Windows
+    // forbids); Ctrl-Z ends the list.
     use_list("\\one\n\\t\rwo\r\n\\three\r\n\x1A\\four\r\n");
     EXPECT_EQ(choose("one"), "\\one");
-    EXPECT_EQ(choose("t\rwo"), "\\t\rwo");
+    EXPECT_EQ(choose("t\rwo"), host_opens_as_named("t\rwo") ? "\\t\rwo" : "");
     EXPECT_EQ(choose(""), "\\three");
     EXPECT_EQ(choose("four"), "");
     EXPECT_EQ(scan_list(host_path_of(drive.path, "none"), prepare_search("x")).kind, ScanResult::Kind::missing);
@@ -335,11 +338,28 @@ bool beyond_ascii(const std::string& text)
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
 }
 
+// Whether every name of a line, between backslashes or slashes (those at
+// its end aside), is a real one, not empty, "." or "..", that the host
+// opens as written (the host's own rule, which its own table tests).
+bool naive_real_names(std::string line)
+{
+    while (!line.empty() && (line.back() == '\\' || line.back() == '/')) line.pop_back();
+    std::replace(line.begin(), line.end(), '/', '\\');
+    for (std::size_t at = 1; at <= line.size();) {
+        std::size_t end = line.find('\\', at);
+        if (end == std::string::npos) end = line.size();
+        const std::string name = line.substr(at, end - at);
+        if (name.empty() || name == "." || name == ".." || !host_opens_as_named(name)) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 // Every line of a list that the rules accept, in list order, read naively:
 // a byte order mark at the start is skipped, nothing after the first Ctrl-Z
 // counts, LF ends a line and a CR before it goes with it, a last line needs
-// no break, and a line must be shorter than a path, begin with a backslash
-// and hold no NUL.
+// no break, and a line must be shorter than a path, begin with a backslash,
+// hold no NUL and real names only.
 std::vector<std::string> naive_accepted(const std::string& bytes, const std::string& typed, bool utf8_names)
 {
     const bool unicode = utf8_names && beyond_ascii(typed);
@@ -355,7 +375,8 @@ std::vector<std::string> naive_accepted(const std::string& bytes, const std::str
         std::string line = list.substr(begin, end - begin);
         begin = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.size() >= kaz_path_size || line[0] != '\\' || line.find('\0') != std::string::npos)
+        if (line.empty() || line.size() >= kaz_path_size || line[0] != '\\' || line.find('\0') != std::string::npos ||
+            !naive_real_names(line))
             continue;
         const std::string folded = naive_fold(line, unicode);
         const bool match = text.find('.') != std::string::npos ? naive_wildcard(folded, text, anchored_text)

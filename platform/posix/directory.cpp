@@ -411,3 +411,5 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdi
     }
     return result;
 }
+
+bool host_opens_as_named(std::string_view) { return true; }

@@ -57,49 +57,53 @@ bool is_visible_directory(const WIN32_FIND_DATAW& data)
     return !is_dot_or_dot_dot(data.cFileName);
 }
 
-wchar_t upper_ascii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool equal_folded(std::wstring_view name, std::wstring_view upper)
+bool equal_folded(std::string_view name, std::string_view upper)
 {
-    return name.size() == upper.size() && std::equal(name.begin(), name.end(), upper.begin(),
-                                                     [](wchar_t a, wchar_t b) { return upper_ascii(a) == b; });
+    return name.size() == upper.size() &&
+           std::equal(name.begin(), name.end(), upper.begin(), [](char a, char b) { return upper_ascii(a) == b; });
 }
 
 // A device's name: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9 (with a
 // superscript 1, 2 or 3 as the digit too) and the console's CONIN$ and
 // CONOUT$, in any case. Windows takes the name before its first period,
 // without the blanks at its end, so "con.txt" and "nul .d" are devices too.
-bool names_a_device(std::wstring_view name)
+bool names_a_device(std::string_view name)
 {
-    std::wstring_view base = name.substr(0, name.find(L'.'));
-    while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
-    for (const std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
         if (equal_folded(base, device)) return true;
-    if (base.size() != 4 || !(equal_folded(base.substr(0, 3), L"COM") || equal_folded(base.substr(0, 3), L"LPT")))
+    if (base.size() < 4 || !(equal_folded(base.substr(0, 3), "COM") || equal_folded(base.substr(0, 3), "LPT")))
         return false;
-    return std::wstring_view(L"123456789\u00B9\u00B2\u00B3").find(base[3]) != std::wstring_view::npos;
+    const std::string_view digit = base.substr(3);
+    if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+    return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";  // ¹ ² ³ in UTF-8
 }
 
-// What Windows' own names cannot hold, though a network, WSL or Wine drive
-// may serve it: a control character or one of \ / : * ? " < > |.
-bool holds_a_forbidden_character(std::wstring_view name)
+// What Windows' own names cannot hold: a control character or one of
+// \ / : * ? " < > |. (Bytes below a blank are control characters in UTF-8 too.)
+bool holds_a_forbidden_character(std::string_view name)
 {
-    return std::any_of(name.begin(), name.end(), [](wchar_t c) {
-        return c < L' ' || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
     });
 }
 
-// A name that Windows cannot open as a directory of that name (a device,
-// a forbidden character) or that UTF-8 cannot carry (a lone surrogate,
-// which Windows allows) is handed on as a line feed: no list line can hold
-// that either, so the walk leaves the directory out and counts it.
-std::string list_name(const wchar_t* name)
-{
-    if (names_a_device(name) || holds_a_forbidden_character(name)) return "\n";
-    return to_utf8(name).value_or("\n");
-}
+// A name that UTF-8 cannot carry (a lone surrogate, which Windows allows)
+// is handed on as a line feed: no list line can hold that either, so the
+// walk leaves the directory out and counts it, as it does a name the host
+// does not open as written.
+std::string list_name(const wchar_t* name) { return to_utf8(name).value_or("\n"); }
 
 }  // namespace
+
+bool host_opens_as_named(std::string_view name)
+{
+    const bool dropped_at_the_end = !name.empty() && (name.back() == '.' || name.back() == ' ');
+    return !dropped_at_the_end && !names_a_device(name) && !holds_a_forbidden_character(name);
+}
 
 DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdirectories& names, const Kept&, Kept* keep)
 {

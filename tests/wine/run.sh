@@ -207,6 +207,19 @@ edited=$({
 } | session)
 check "$edited" index_edited $'status 1\ni:\\Extra\\src'
 
+# A list written by the POSIX build or by hand may name a folder Windows
+# reaches as another one: \P\Uniq.\Sub would enter \P\Uniq\Sub. The search
+# passes it by, as the Windows compile leaves such a name out.
+h="$base/h"
+mkdir -p "$h/Other/Sub" "$h/P/Uniq/Sub" "$h/P/Uniq./Sub"
+printf '\\Other\\Sub\r\n\\P\\Uniq.\\Sub\r\n' > "$h/dir.lst"
+ln -sfn "$h" "$WINEPREFIX/dosdevices/h:"
+foreign=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\nh:\ncd \\\n'
+  step foreign_line "sub"
+} | session)
+check "$foreign" foreign_line $'status 1\nh:\\Other\\Sub'
+
 # Delayed expansion on: ! names are entered by their wildcard form, and a
 # wildcard form that is not unique enters nothing, with a message and
 # status 0.

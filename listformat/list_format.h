@@ -1,0 +1,101 @@
+// The directory list's format and its name index's, in one place: what the
+// compiler and the index's writer write, and what the scan and the index's
+// search read back.
+//
+// The list: a hidden text file "dir.lst" at a drive's root naming every
+// directory of the drive, one drive path a line ("\GAMES\ID"), depth first.
+// The compiler ends each line with CR LF; a reader takes a line feed alone
+// as a line's end too, a CR before it as part of the break, and a Ctrl-Z as
+// the end of the list, as it ends a text file on the systems the format
+// comes from.
+//
+// The name index: a hidden file "dir.idx" beside the list from which a
+// plain search finds the line it chooses without reading the whole list. It
+// names the last name of every line once, with where the latest line of
+// that last name begins in the list, latest first, and apart from them the
+// top-level lines, for anchored texts. The file: a header (NameIndexLayout),
+// then the records of the last names, then those of the top-level lines. A
+// record is where its line begins in the list, in hexadecimal digits written
+// as the bytes 0x10 to 0x1F (which no search text holds, so that a probe for
+// a text never stops in them), then a backslash and the name, then a line
+// feed.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+// ---- The list ---------------------------------------------------------------
+
+// Where a drive's list lies on the drive, and the names of the list and of
+// its index.
+inline constexpr std::string_view list_drive_path = "\\dir.lst";
+inline constexpr std::string_view list_file_name = list_drive_path.substr(1);
+inline constexpr std::string_view index_file_name = "dir.idx";
+
+// What ends each line the compiler writes.
+inline constexpr std::string_view list_line_break = "\r\n";
+
+// A line cut at its line feed, without the CR before it.
+inline std::string_view without_carriage_return(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// Ends a list where it stands.
+inline constexpr char list_end_mark = 0x1A;
+
+// Whether a list line (its break removed) may be chosen by any search at
+// all, before it is matched: whether a jump reaches the directory it names,
+// if that directory stands. It is a drive path the compiler could have
+// written: it begins with a backslash, holds no NUL, is shorter than any
+// path, and leads where it names (leads_where_it_names: no name in it is
+// empty, "." or "..", and the host opens each as written, on Windows no
+// device name, no period or blank at a name's end, no reserved character),
+// so that a list written by hand or by another platform's build leads only
+// where it names. kaz-shell's candidates follow the same rule.
+bool may_be_chosen(std::string_view line);
+
+// ---- The name index ---------------------------------------------------------
+
+struct NameIndexLayout {
+    FileIdentity list;          // the list the index was made from
+    long long names_end = 0;    // the last names' records lie from the header's end to here
+    long long top_end = 0;      // the top-level lines' records from names_end to here, the file's end
+    bool has_top = false;       // false when the top level was too large to be kept apart
+};
+
+// What every version's first line begins with: a file that does not is
+// someone else's, never replaced or removed.
+inline constexpr std::string_view name_index_mark = "kaz name index ";
+
+// The header's size; its text for a layout; the layout it gives, or nullopt
+// when the bytes begin no index of this version.
+inline constexpr std::size_t name_index_header_size = 164;
+std::string name_index_header(const NameIndexLayout& layout);
+std::optional<NameIndexLayout> read_name_index_header(std::string_view bytes);
+
+// One record, without its line feed: the offset of its line in the list,
+// and the line it stands for ("\" and the name: for a top-level line, the
+// whole line).
+struct NameIndexRecord {
+    long long offset = 0;
+    std::string_view line;
+};
+// An offset takes at most this many digits: 60 bits, every offset a list can have.
+inline constexpr std::size_t name_index_most_digits = 15;
+// Appends the record of the line at offset with its line feed.
+void append_name_index_record(std::string& out, long long offset, std::string_view line);
+// The record, or nullopt for bytes that are no record.
+std::optional<NameIndexRecord> read_name_index_record(std::string_view record);
+
+// When a list last changed, as its identity says: an index made from it is
+// used only when written later.
+inline long long last_change(const FileIdentity& list) { return list.changed > list.modified ? list.changed : list.modified; }
+
+// Where the index of the list at list_host_path lies: beside it, with
+// index_file_name's extension in place of list_file_name's.
+std::string name_index_path(const std::string& list_host_path);
