@@ -19,8 +19,9 @@ done
 [ $# -eq 2 ] || { sed -n '2,7p' "$0" >&2; exit 2; }
 a=$(cd "$1" && pwd) b=$(cd "$2" && pwd)
 bench=${BENCH_DIR:-/tmp/kaz-bench}
+mkdir -p "$bench/musl-glibc"
+bench=$(cd "$bench" && pwd)
 work=$bench/musl-glibc
-mkdir -p "$work"
 root=$bench/tree-$size/root
 [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "$size" 1
 printf 'start\r\n' > "$work/cmd"
