@@ -28,16 +28,11 @@ struct FirstLine {
 std::optional<FirstLine> read_first_line(File& file)
 {
     std::string head(kaz_path_size, '\0');
-    std::size_t filled = 0;
-    while (filled < head.size()) {
-        std::optional<std::size_t> got = file.read(std::span<char>(head.data() + filled, head.size() - filled));
-        if (!got) return std::nullopt;
-        if (*got == 0) break;
-        filled += *got;
-    }
-    const std::size_t newline = std::string_view(head.data(), filled).find('\n');
+    const std::optional<std::size_t> filled = file.read_fully_at(0, head);
+    if (!filled) return std::nullopt;
+    const std::size_t newline = std::string_view(head.data(), *filled).find('\n');
     if (newline != std::string_view::npos) return FirstLine{static_cast<long long>(newline) + 1, true};
-    return FirstLine{static_cast<long long>(filled), false};
+    return FirstLine{static_cast<long long>(*filled), false};
 }
 
 }  // namespace

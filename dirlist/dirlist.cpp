@@ -97,11 +97,13 @@ void compile_once(Session& session, const Compile& compile, const std::string& h
 
 }  // namespace
 
-ListWriter::ListWriter(TempFile& file) : file_(file), buffer_(list_buffer_size) {}
+ListWriter::ListWriter(TempFile& file) : ListWriter([&file](std::string_view bytes) { return file.write(bytes); }) {}
+
+ListWriter::ListWriter(Write write) : write_(std::move(write)), buffer_(list_buffer_size) {}
 
 void ListWriter::write_line(std::string_view path)
 {
-    // A failed write stays failed in the file: the last flush reports it.
+    // A failed write stays failed: the last flush reports it.
     if (length_ + path.size() + list_line_break.size() > buffer_.size()) static_cast<void>(flush());
     std::memcpy(buffer_.data() + length_, path.data(), path.size());
     length_ += path.size();
@@ -111,9 +113,9 @@ void ListWriter::write_line(std::string_view path)
 
 bool ListWriter::flush()
 {
-    const bool written = file_.write(std::string_view(buffer_.data(), length_));
+    if (!write_(std::string_view(buffer_.data(), length_))) failed_ = true;
     length_ = 0;
-    return written;
+    return !failed_;
 }
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}

@@ -3,13 +3,14 @@
 // ("\GAMES\ID"), depth first.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include "platform/fatal.h"
 #include "platform/files.h"
 #include "session/session.h"
 
-class DirectoryReader;
+class DirectorySource;
 class DriveMap;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
@@ -20,17 +21,22 @@ class DriveMap;
 // written).
 Outcome compile_list(Session& session, char drive);
 
-// Lines written to a new list through one large buffer. A failed write is
-// remembered, so that a list with a hole never replaces the old one.
+// Lines written to a new list through one large buffer, each buffer full
+// handed to write: the new list's TempFile, or in the tests a string. A
+// failed write is remembered, so that a list with a hole never replaces the
+// old one.
 class ListWriter {
 public:
+    using Write = std::function<bool(std::string_view bytes)>;
     explicit ListWriter(TempFile& file);
+    explicit ListWriter(Write write);
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
     [[nodiscard]] bool flush();
 
 private:
-    TempFile& file_;
+    Write write_;
+    bool failed_ = false;
     CheckedBuffer buffer_;
     std::size_t length_ = 0;
 };
@@ -63,8 +69,9 @@ private:
 // is listed but not walked. Returns how many directories were left out:
 // names a line cannot carry, paths too long for a line, and subdirectories
 // of a directory whose .hidden cannot be read. path holds the same text on
-// return. The walk's depth costs neither stack nor descriptors.
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path);
+// return. The walk's depth costs neither stack nor descriptors. The
+// directories are read from source (dirlist/walk.h).
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path);
 
 // The same walk of a whole drive, with threads threads reading directories
 // (1: this thread alone). The list is the same byte for byte whatever the

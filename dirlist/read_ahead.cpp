@@ -25,8 +25,10 @@
 // finishes.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,12 +38,12 @@
 
 namespace {
 
-// A few thousand directories ahead of the walk: enough to keep every thread
-// busy on a wide tree (from 64 KiB up the speed was the same there) and on
-// deep chains of directories, which the threads read a chain each while the
-// walk goes down the first: at 256 KiB they stood waiting for room there.
-// Once out of room, the threads go on when the walk has freed a quarter.
-constexpr std::size_t read_ahead_budget = 1024 * 1024;
+// read_ahead_budget (walk.h) is a few thousand directories ahead of the
+// walk: enough to keep every thread busy on a wide tree (from 64 KiB up the
+// speed was the same there) and on deep chains of directories, which the
+// threads read a chain each while the walk goes down the first: at 256 KiB
+// they stood waiting for room there. Once out of room, the threads go on
+// when the walk has freed a quarter.
 constexpr std::size_t read_ahead_low = read_ahead_budget / 4 * 3;
 
 // A directory's place in the walk's order is a code a level, each for the
@@ -126,7 +128,7 @@ void let_go_of_path(Job& job) { std::string().swap(job.path); }
 // Lists a job's directory and notes the subdirectories the walk will enter.
 // The job is the calling thread's alone meanwhile, and its parent's path
 // stays as it is until it has been read.
-void read_job(DirectoryReader& reader, Job& job)
+void read_job(DirectorySource& source, Job& job)
 {
     if (job.parent) {
         const std::string_view name = job.parent->names.name(job.name_index);
@@ -134,10 +136,10 @@ void read_job(DirectoryReader& reader, Job& job)
         job.path.append(job.parent->path).append(1, '\\').append(name);
     }
     DirectoryReader::Kept opened;
-    job.left_out = leave_out_unknown_hidden(reader.list(job.path, job.names, job.start, &opened), job.names);
+    job.left_out = leave_out_unknown_hidden(source.list(job.path, job.names, job.start, &opened), job.names);
     if (opened) job.start = std::move(opened);
     for (std::size_t i = 0; i < job.names.size(); ++i)
-        if (step_for(job.path, job.names, i, reader.root_units()) == Step::list_and_enter)
+        if (step_for(job.path, job.names, i, source.root_units()) == Step::list_and_enter)
             job.to_enter.push_back(static_cast<std::uint32_t>(i));
     job.children.reserve(job.to_enter.size());
     if (job.to_enter.empty()) {
@@ -150,21 +152,21 @@ void read_job(DirectoryReader& reader, Job& job)
 
 class ReadAhead final : public Listings {
 public:
-    explicit ReadAhead(std::span<const std::unique_ptr<DirectoryReader>> readers) : own_reader_(*readers[0])
+    explicit ReadAhead(std::span<DirectorySource* const> sources) : own_source_(*sources[0])
     {
         // A thread that cannot be started leaves its share to the others,
         // and to the walk, which reads whatever no thread has taken.
-        for (const std::unique_ptr<DirectoryReader>& reader : readers.subspan(1))
-            if (std::unique_ptr<Thread> thread = Thread::start([this, &reader] { work(*reader); }))
+        for (DirectorySource* source : sources.subspan(1))
+            if (std::unique_ptr<Thread> thread = Thread::start([this, source] { work(*source); }))
                 threads_.push_back(std::move(thread));
     }
 
     ~ReadAhead() override
     {
         {
-            MutexLock lock(mutex_);
+            const std::lock_guard lock(mutex_);
             stopping_ = true;
-            work_waiting_.wake_all();
+            work_waiting_.notify_all();
         }
         threads_.clear();
     }
@@ -182,7 +184,7 @@ public:
         // some way, not at every directory it enters: one is woken, and
         // each wakes the next while there is work and room.
         if (before >= read_ahead_low && before - counted < read_ahead_low) {
-            MutexLock lock(mutex_);
+            const std::lock_guard lock(mutex_);
             wake_a_thread_for_the_rest();
         }
         entered_.push_back(job);
@@ -221,16 +223,16 @@ private:
     // ahead.
     Job* wait_for_next(std::string_view path)
     {
-        MutexLock lock(mutex_);
-        Job* job = entered_.empty() ? take_root(path) : next_child_of(*entered_.back());
+        std::unique_lock lock(mutex_);
+        Job* job = entered_.empty() ? take_root(lock, path) : next_child_of(lock, *entered_.back());
         while (job->state.load(std::memory_order_relaxed) != Job::State::read) {
             if (!waiting_.empty() && has_room()) {
-                read_taken(own_reader_, take_earliest());
+                read_taken(lock, own_source_, take_earliest());
                 wake_a_thread_for_the_rest();
                 continue;
             }
             awaited_ = job;
-            job_read_.wait(mutex_);
+            job_read_.wait(lock);
             awaited_ = nullptr;
         }
         return job;
@@ -238,31 +240,31 @@ private:
 
     bool has_room() const { return held_.load(std::memory_order_relaxed) < read_ahead_budget; }
 
-    void work(DirectoryReader& reader)
+    void work(DirectorySource& source)
     {
-        MutexLock lock(mutex_);
+        std::unique_lock lock(mutex_);
         for (;;) {
             while (!stopping_ && (waiting_.empty() || !has_room())) {
                 ++idle_;
-                work_waiting_.wait(mutex_);
+                work_waiting_.wait(lock);
                 --idle_;
             }
             if (stopping_) return;
             Job* job = take_earliest();
             wake_a_thread_for_the_rest();
-            read_taken(reader, job);
+            read_taken(lock, source, job);
         }
     }
 
-    // The mutex is held from here on.
+    // The mutex is held from here on; lock, where given, holds it.
 
-    Job* take_root(std::string_view path)
+    Job* take_root(std::unique_lock<Mutex>& lock, std::string_view path)
     {
         root_ = std::make_unique<Job>();
         root_->path = path;  // the only path not made from its parent's
         root_->counted = bytes_taken(*root_);
         held_ += root_->counted.load(std::memory_order_relaxed);
-        read_taken(own_reader_, root_.get());
+        read_taken(lock, own_source_, root_.get());
         wake_a_thread_for_the_rest();
         return root_.get();
     }
@@ -270,11 +272,11 @@ private:
     // The job of the next subdirectory the walk enters below parent. If no
     // thread has taken it, every job before it in the walk's order has been
     // entered: it is the earliest to take, and the walk reads it itself.
-    Job* next_child_of(Job& parent)
+    Job* next_child_of(std::unique_lock<Mutex>& lock, Job& parent)
     {
         if (parent.next_child == parent.taken.load(std::memory_order_relaxed)) {
             if (waiting_.empty() || waiting_.front() != &parent) fatal("walk out of order", 1);
-            read_taken(own_reader_, take_earliest());
+            read_taken(lock, own_source_, take_earliest());
             wake_a_thread_for_the_rest();
         }
         return parent.children[parent.next_child++].get();
@@ -321,7 +323,7 @@ private:
     // on one thread with no thread woken for each.
     void wake_a_thread_for_the_rest()
     {
-        if (!waiting_.empty() && idle_ > 0 && has_room()) work_waiting_.wake_one();
+        if (!waiting_.empty() && idle_ > 0 && has_room()) work_waiting_.notify_one();
     }
 
     // What a job not yet entered adds to the bytes held ahead, once more;
@@ -337,12 +339,11 @@ private:
     }
 
     // Reads a job just taken; the mutex is let go meanwhile.
-    void read_taken(DirectoryReader& reader, Job* job)
+    void read_taken(std::unique_lock<Mutex>& lock, DirectorySource& source, Job* job)
     {
-        {
-            MutexUnlock unlock(mutex_);
-            read_job(reader, *job);
-        }
+        lock.unlock();
+        read_job(source, *job);
+        lock.lock();
         recount(*job);
         if (Job* parent = job->parent;
             parent && --parent->unread_children == 0 && parent->children.size() == parent->to_enter.size()) {
@@ -356,13 +357,13 @@ private:
         const bool has_subdirectories = !job->to_enter.empty();
         job->state.store(Job::State::read, std::memory_order_release);
         if (has_subdirectories) add_waiting(*job);
-        if (awaited_ == job) job_read_.wake_one();
+        if (awaited_ == job) job_read_.notify_one();
     }
 
-    DirectoryReader& own_reader_;
+    DirectorySource& own_source_;
     Mutex mutex_;
-    Condition work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
-    Condition job_read_;      // for the walk: the job it entered has been read
+    std::condition_variable_any work_waiting_;  // for the threads: a job to take and room for it, or the walk is over
+    std::condition_variable_any job_read_;      // for the walk: the job it entered has been read
     std::vector<Job*> waiting_;
     std::atomic<std::size_t> held_{0};  // bytes held by the jobs the walk has not entered
     std::size_t idle_ = 0;
@@ -375,9 +376,14 @@ private:
 
 }  // namespace
 
-int walk_reading_ahead(std::span<const std::unique_ptr<DirectoryReader>> readers, ListWriter& writer)
+std::unique_ptr<Listings> reading_ahead(std::span<DirectorySource* const> sources)
 {
-    ReadAhead listings(readers);
+    return std::make_unique<ReadAhead>(sources);
+}
+
+int walk_reading_ahead(std::span<DirectorySource* const> sources, ListWriter& writer)
+{
+    const std::unique_ptr<Listings> listings = reading_ahead(sources);
     PathBuffer path;
-    return walk_listings(listings, writer, path, readers[0]->root_units());
+    return walk_listings(*listings, writer, path, sources[0]->root_units());
 }

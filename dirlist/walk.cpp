@@ -31,7 +31,7 @@ struct Level {
 // open directory that the ones below it open from.
 class ReadOnTheSpot final : public Listings {
 public:
-    explicit ReadOnTheSpot(DirectoryReader& reader) : reader_(reader) {}
+    explicit ReadOnTheSpot(DirectorySource& source) : source_(source) {}
 
     const Subdirectories& enter(std::string_view path, int& left_out) override
     {
@@ -42,7 +42,7 @@ public:
         const DirectoryReader::Kept from = depth_ > 0 ? starts_[depth_ - 1] : DirectoryReader::Kept();
         DirectoryReader::Kept& start = starts_[depth_];
         Subdirectories& names = levels_[depth_++];
-        left_out += leave_out_unknown_hidden(reader_.list(path, names, from, &start), names);
+        left_out += leave_out_unknown_hidden(source_.list(path, names, from, &start), names);
         if (!start) start = from;
         return names;
     }
@@ -50,10 +50,25 @@ public:
     void leave() override { starts_[--depth_].reset(); }
 
 private:
-    DirectoryReader& reader_;
+    DirectorySource& source_;
     std::deque<Subdirectories> levels_;
     std::vector<DirectoryReader::Kept> starts_;
     std::size_t depth_ = 0;
+};
+
+// The drive itself, through the platform.
+class DriveDirectories final : public DirectorySource {
+public:
+    explicit DriveDirectories(DirectoryReader& reader) : reader_(reader) {}
+    std::size_t root_units() const override { return reader_.root_units(); }
+    DirectoryReader::Result list(std::string_view drive_path, Subdirectories& names, const DirectoryReader::Kept& from,
+                                 DirectoryReader::Kept* keep) override
+    {
+        return reader_.list(drive_path, names, from, keep);
+    }
+
+private:
+    DirectoryReader& reader_;
 };
 
 std::optional<std::size_t> threads_asked_for()
@@ -117,24 +132,30 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
     return left_out;
 }
 
-int walk_directories(DirectoryReader& reader, ListWriter& writer, PathBuffer& path)
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path)
 {
-    ReadOnTheSpot listings(reader);
-    return walk_listings(listings, writer, path, reader.root_units());
+    ReadOnTheSpot listings(source);
+    return walk_listings(listings, writer, path, source.root_units());
 }
 
 int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads)
 {
     if (threads <= 1) {
         DirectoryReader reader(drives, drive);
+        DriveDirectories source(reader);
         PathBuffer path;
-        return walk_directories(reader, writer, path);
+        return walk_directories(source, writer, path);
     }
     // Every reader is made here, on this thread, before any other starts.
     std::vector<std::unique_ptr<DirectoryReader>> readers;
     readers.push_back(std::make_unique<DirectoryReader>(drives, drive, threads));
     while (readers.size() < threads) readers.push_back(readers.front()->companion());
-    return walk_reading_ahead(readers, writer);
+    std::vector<DriveDirectories> drive_sources;
+    drive_sources.reserve(threads);
+    std::vector<DirectorySource*> sources;
+    for (const std::unique_ptr<DirectoryReader>& reader : readers)
+        sources.push_back(&drive_sources.emplace_back(*reader));
+    return walk_reading_ahead(sources, writer);
 }
 
 std::size_t walk_threads()

@@ -8,8 +8,9 @@
 
 std::string usage_text()
 {
+    // KAZ_VERSION is project()'s, from CMakeLists.txt.
     return "\n"
-           "KAZ v2.41\n"
+           "KAZ v" KAZ_VERSION "\n"
            "\n"
            "Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]\n"
            "Examples: kaz ..., kaz games, kaz -m, kaz -y c./os2.sys\n"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "search/argument.h"
 #include "session/session.h"
 
 // The usage text, every line ended by a line break.
@@ -28,10 +29,10 @@ Outcome process_argument(Session& session, std::string_view argument);
 // compile and try again, once.
 Outcome search_argument(Session& session, std::string_view argument);
 
-// Called with the whole argument, as typed, when its search found nothing.
-// Returns nothing when the list has been compiled again and the search is
-// to be tried once more; otherwise the outcome that ends the run.
-std::optional<Outcome> handle_not_found(Session& session, std::string_view argument);
+// Called with the search's target when its search found nothing. Returns
+// nothing when the list has been compiled again and the search is to be
+// tried once more; otherwise the outcome that ends the run.
+std::optional<Outcome> handle_not_found(Session& session, const SearchTarget& target);
 
 struct RunResult {
     Outcome last;        // the last argument's outcome, or the one that ended the run

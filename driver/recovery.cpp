@@ -22,13 +22,12 @@ Answer ask_to_recompile(Session& session)
 
 }  // namespace
 
-std::optional<Outcome> handle_not_found(Session& session, std::string_view argument)
+std::optional<Outcome> handle_not_found(Session& session, const SearchTarget& target)
 {
     // Once any list has been compiled in this run, a retry cannot help.
     if (session.compiled_flag) return Outcome::ended("KAZ: match not found\n");
-    const SearchTarget target = parse_search_argument(argument);
     // The drive prefix is not shown.
-    session.console.write("KAZ: couldn't find '" + controls_escaped(target.drive ? target.text : argument) + "'\n");
+    session.console.write("KAZ: couldn't find '" + controls_escaped(target.text) + "'\n");
     switch (ask_to_recompile(session)) {
     case Answer::interrupted:
         return Outcome::interrupted();

@@ -128,21 +128,15 @@ void DriveMap::start_at(const StartingPoint& here)
     }
 }
 
-std::optional<ResolvedPath> DriveMap::resolve(std::string_view path) const
+std::optional<ResolvedPath> DriveMap::resolve(int drive, std::string_view path) const
 {
-    int drive = current_;
-    std::string_view rest = path;
-    if (path.size() >= 2 && path[1] == ':' && !is_separator(path[0])) {
-        drive = drive_number(path[0]);
-        rest = path.substr(2);
-    }
     if (!is_mapped(drive)) return std::nullopt;
     std::string joined;
-    if (!rest.empty() && is_separator(rest[0])) {
-        joined = rest;
+    if (!path.empty() && is_separator(path[0])) {
+        joined = path;
     } else {
         joined = table_[drive].directory;
-        if (!rest.empty()) (joined += '\\') += rest;
+        if (!path.empty()) (joined += '\\') += path;
     }
     while (!joined.empty() && is_separator(joined.back())) joined.pop_back();
     // Every name is checked: a path never leaves its drive.
@@ -198,9 +192,9 @@ bool select_drive(DriveMap& drives, int drive)
     return true;
 }
 
-bool change_directory(DriveMap& drives, std::string_view drive_form)
+bool change_directory(DriveMap& drives, int drive, std::string_view path)
 {
-    std::optional<ResolvedPath> where = drives.resolve(drive_form);
+    std::optional<ResolvedPath> where = drives.resolve(drive, path);
     if (!where || !directory_can_be_entered(where->host)) return false;
     drives.set_directory(where->drive, where->drive_path);
     return true;

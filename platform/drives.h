@@ -1,12 +1,12 @@
 // Drives: letters that name roots, each with a current directory of its own,
 // and one of them current. The map is a value: it is made once at the start
-// of a run and handed to whatever resolves a drive-form path, and nothing
+// of a run and handed to whatever resolves a path on a drive, and nothing
 // here moves the process.
 //
-// A drive-form path is "\A\B" (on the current drive), "d:\A\B" (on drive D),
-// or "A\B" (below the current drive's directory). Its drive path is the part
-// after the letter, absolute and without a trailing backslash: "\A\B", and
-// "" for the root.
+// A path is resolved on a drive, named by its number: "\A\B" from the
+// drive's root, or "A\B" below the drive's current directory. Its drive path
+// is the absolute form without a trailing backslash: "\A\B", and "" for the
+// root.
 #pragma once
 #include <optional>
 #include <string>
@@ -77,10 +77,10 @@ public:
     bool started_on_a_drive() const { return started_on_a_drive_; }
     const StartingPoint& starting_point() const { return start_; }
 
-    // Resolves a drive-form path. Fails for an unmapped drive, an empty, "."
+    // Resolves a path on a drive. Fails for an unmapped drive, an empty, "."
     // or ".." name (a path never leaves its drive), or a result longer than
     // kaz_path_size allows.
-    std::optional<ResolvedPath> resolve(std::string_view drive_form) const;
+    std::optional<ResolvedPath> resolve(int drive, std::string_view path) const;
     // The host path of a drive path ("" for the root) on a mapped drive.
     std::string host_path(int drive, std::string_view drive_path) const;
 
@@ -130,6 +130,6 @@ bool pattern_matches_one_entry(const std::string& host_pattern);
 // can be entered). A drive whose directory has gone is current at its root.
 [[nodiscard]] bool select_drive(DriveMap& drives, int drive);
 
-// Changes the current directory of the drive that a drive-form path names,
-// after proving the directory can be entered. Returns false when it cannot.
-[[nodiscard]] bool change_directory(DriveMap& drives, std::string_view drive_form);
+// Changes the current directory of the drive to path, resolved there, after
+// proving the directory can be entered. Returns false when it cannot.
+[[nodiscard]] bool change_directory(DriveMap& drives, int drive, std::string_view path);

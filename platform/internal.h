@@ -22,6 +22,17 @@ void erase_file(const char* path);
 // Cuts an open file to nothing; safe inside a signal handler.
 void empty_file(std::intptr_t handle);
 
+// ---- The processor, for the backends' processor.cpp ----
+// The features as the compiler's runtime finds them, where the system gives
+// no better way to learn them; none on another processor or compiler.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+inline bool compiler_finds_avx2() { return __builtin_cpu_supports("avx2"); }
+inline bool compiler_finds_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
+#else
+inline bool compiler_finds_avx2() { return false; }
+inline bool compiler_finds_avx512bw() { return false; }
+#endif
+
 // ---- Handles, for the shared half of files.h ----
 // What a File or TempFile holds when it holds nothing: -1 is both POSIX's
 // no-descriptor and Windows' INVALID_HANDLE_VALUE.

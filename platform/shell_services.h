@@ -86,8 +86,10 @@ public:
 
     bool accepted() const { return fd_ >= 0; }
 
-    // Makes the file private and writes its first line.
-    [[nodiscard]] bool start(std::string_view first_line);
+    // Makes the file private. It stays empty until finish(): unlike the
+    // program's command file, it holds no line that started anything, and
+    // nothing reads it before the function does.
+    [[nodiscard]] bool make_private();
 
     // Leaves only contents in the file, for the shell that holds it open,
     // and removes it. False when the contents could not be written.
@@ -100,6 +102,5 @@ private:
 
     int fd_ = -1;
     std::string path_;
-    std::size_t started_ = 0;  // the bytes start() wrote
     bool finished_ = false;
 };

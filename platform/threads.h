@@ -1,7 +1,7 @@
-// Threads for work a run spreads over the processors, and what they share.
-// A thread started here takes no asynchronous signal: the terminating
-// signals stay with the main thread, whose handler removes the temporary
-// files and whose SignalHold holds them back.
+// Threads for work a run spreads over the processors, and the mutex they
+// share. The rest is the standard library's (std::unique_lock,
+// std::condition_variable_any); these two are not, for what the walk needs
+// that std::mutex and std::thread cannot give.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -15,6 +15,11 @@ std::size_t processor_count();
 // The text of KAZ_THREADS, or nullopt when it is not set.
 std::optional<std::string> thread_count_setting();
 
+// A mutex, for std::unique_lock and std::condition_variable_any: where the
+// system has one (glibc), of the kind that spins a moment before it sleeps.
+// The read-ahead's lock is taken for moments by every thread, and a compile
+// of 200 000 directories took 8% longer with std::mutex, which cannot be of
+// that kind.
 class Mutex {
 public:
     Mutex();
@@ -25,52 +30,14 @@ public:
     void unlock();
 
 private:
-    friend class Condition;
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Holds a mutex for a scope.
-class MutexLock {
-public:
-    explicit MutexLock(Mutex& mutex) : mutex_(mutex) { mutex_.lock(); }
-    ~MutexLock() { mutex_.unlock(); }
-    MutexLock(const MutexLock&) = delete;
-    MutexLock& operator=(const MutexLock&) = delete;
-
-private:
-    Mutex& mutex_;
-};
-
-// Lets go of a held mutex for a scope.
-class MutexUnlock {
-public:
-    explicit MutexUnlock(Mutex& mutex) : mutex_(mutex) { mutex_.unlock(); }
-    ~MutexUnlock() { mutex_.lock(); }
-    MutexUnlock(const MutexUnlock&) = delete;
-    MutexUnlock& operator=(const MutexUnlock&) = delete;
-
-private:
-    Mutex& mutex_;
-};
-
-class Condition {
-public:
-    Condition();
-    ~Condition();
-    Condition(const Condition&) = delete;
-    Condition& operator=(const Condition&) = delete;
-    // The caller holds mutex; it is let go while waiting. A wait may end
-    // without a wake: callers test what they wait for in a loop.
-    void wait(Mutex& mutex);
-    void wake_one();
-    void wake_all();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
+// A thread that takes no asynchronous signal from its first instruction on
+// (the terminating signals stay with the main thread, whose handler removes
+// the temporary files and whose SignalHold holds them back), on a small
+// stack: a std::thread can be given neither.
 class Thread {
 public:
     // A thread running body; nullptr when the system cannot start one more.

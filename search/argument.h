@@ -12,6 +12,7 @@ struct SearchTarget {
 
 SearchTarget parse_search_argument(std::string_view argument);
 
-// The list a target searches: "\dir.lst" on the current drive, else the
-// letter as typed and ":\dir.lst".
+// The list a target searches as a message names it where no host path can
+// be given: "\dir.lst" on the current drive, else the letter as typed and
+// ":\dir.lst". The list itself is found on its drive (list_host_path).
 std::string list_name(const SearchTarget& target);

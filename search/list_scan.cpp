@@ -265,14 +265,8 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
     CheckedBuffer again(block_size);
     std::vector<std::string_view> found;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
-        if (!list.seek(place->offset)) return;
-        std::size_t filled = 0;
-        while (filled < place->length) {
-            const std::optional<std::size_t> got =
-                list.read(std::span<char>(again.data() + filled, place->length - filled));
-            if (!got || *got == 0) return;
-            filled += *got;
-        }
+        const std::optional<std::size_t> got = list.read_fully_at(place->offset, again.span().first(place->length));
+        if (!got || *got != place->length) return;
         const std::string_view run(again.data(), place->length);
         found.clear();
         lines.each(run, [&](std::string_view line) {

@@ -1,7 +1,7 @@
 #include "search/search_command.h"
 
+#include "listformat/list_format.h"
 #include "platform/locale.h"
-#include "search/list_scan.h"
 
 namespace {
 
@@ -9,11 +9,10 @@ namespace {
 // exists. A named drive is made current first, as the shell will be on it.
 bool enter_chosen(DriveMap& drives, const SearchTarget& target, const std::string& chosen)
 {
-    if (target.drive == 0) return change_directory(drives, chosen);
-    static_cast<void>(select_drive(drives, drive_number(target.drive)));
-    // With the letter in the path the test is made on that drive even if it
-    // could not be made current.
-    return change_directory(drives, std::string(1, target.drive) + ":" + chosen);
+    const int drive = list_drive(drives, target);
+    // The test is made on that drive even if it could not be made current.
+    if (target.drive != 0) static_cast<void>(select_drive(drives, drive));
+    return change_directory(drives, drive, chosen);
 }
 
 // The moves that take the shell to the chosen directory, in one step: the
@@ -32,41 +31,28 @@ PreparedSearch prepare_typed_search(std::string_view text)
     return prepare_search(text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte);
 }
 
+int list_drive(const DriveMap& drives, const SearchTarget& target)
+{
+    return target.drive != 0 ? drive_number(target.drive) : drives.current();
+}
+
 std::optional<std::string> list_host_path(const DriveMap& drives, const SearchTarget& target)
 {
-    std::optional<ResolvedPath> list = drives.resolve(list_name(target));
+    std::optional<ResolvedPath> list = drives.resolve(list_drive(drives, target), list_drive_path);
     if (!list) return std::nullopt;
-    return list->host;
+    return std::move(list->host);
 }
 
-ListChoice search_list(const DriveMap& drives, const SearchTarget& target)
+ScanResult search_list(const DriveMap& drives, const ParsedSearch& search)
 {
-    ListChoice choice;
-    const std::optional<std::string> list = list_host_path(drives, target);
-    if (!list) {
-        choice.kind = ListChoice::Kind::missing_list;
-        return choice;
-    }
-    ScanResult scan = scan_list(*list, prepare_typed_search(target.text));
-    if (scan.kind == ScanResult::Kind::missing) choice.kind = ListChoice::Kind::missing_list;
-    if (scan.kind == ScanResult::Kind::chosen) {
-        choice.kind = ListChoice::Kind::chosen;
-        choice.line = std::move(scan.line);
-    }
-    return choice;
+    const std::optional<std::string> list = list_host_path(drives, search.target);
+    if (!list) return {ScanResult::Kind::missing, {}};
+    return scan_list(*list, search.prepared);
 }
 
-SearchStep jump_to_chosen(Session& session, const SearchTarget& target, std::string chosen)
+std::optional<Outcome> jump_to_chosen(Session& session, const SearchTarget& target, const std::string& chosen)
 {
-    SearchStep step;
-    step.chosen = std::move(chosen);
-    if (!enter_chosen(session.drives, target, step.chosen)) {
-        step.kind = SearchStep::Kind::stale;
-    } else if (auto end = make_jump(session, target, step.chosen)) {
-        step.kind = SearchStep::Kind::ended;
-        step.end = std::move(*end);
-    } else {
-        step.kind = SearchStep::Kind::moved;
-    }
-    return step;
+    if (!enter_chosen(session.drives, target, chosen)) return std::nullopt;
+    if (std::optional<Outcome> end = make_jump(session, target, chosen)) return end;
+    return Outcome::moved();
 }

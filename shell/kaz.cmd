@@ -6,34 +6,59 @@
 @rem reaches a label only by GOTO or CALL, never by running on into one:
 @rem Wine's cmd.exe shows such a label line at a prompt with echo on.
 @rem
-@rem The first argument without its quotes, for the questions answered here.
-@set KAZ_ARG=.%1
-@if "%KAZ_ARG:"=%"=="./?" goto kaz_help
-@if "%KAZ_ARG:"=%"==".-h" goto kaz_help
-@if "%KAZ_ARG:"=%"==".--help" goto kaz_help
-@if "%KAZ_ARG:"=%"==".--version" goto kaz_version
+@rem The first argument as the program takes it, without its quotes, for the
+@rem questions answered here. The program splits its arguments at blanks
+@rem only, where cmd.exe's first parameter also ends at ; , and =: so
+@rem "kaz --help=x" and "kaz ;--help" are searches, as in every shell. The
+@rem first word of all the arguments, quotes dropped, is that argument when
+@rem the first parameter, quotes dropped, is that word too ("kaz "--help x""
+@rem is a search). No comment here holds a percent sign: cmd.exe expands
+@rem what follows one in a REM line too.
+@set KAZ_ARG=.%*
+@for /f "tokens=1" %%A in ("%KAZ_ARG:"=%") do @set "KAZ_ARG=%%A"
+@set KAZ_ONE=.%1
+@if not "%KAZ_ONE:"=%"=="%KAZ_ARG%" set "KAZ_ARG="
+@set "KAZ_ONE="
+@if "%KAZ_ARG%"=="./?" goto kaz_help
+@if "%KAZ_ARG%"==".-h" goto kaz_help
+@if "%KAZ_ARG%"==".--help" goto kaz_help
+@if "%KAZ_ARG%"==".--version" goto kaz_version
 @set "KAZ_ARG="
 @rem The program's path is read once, into a variable: where a folder's
 @rem name holds a percent sign, Wine's cmd.exe expands what follows it.
 @set "KAZ_PROGRAM=%~dp0kaz\kaz.exe"
 @if not exist "%KAZ_PROGRAM%" goto kaz_no_program
+@rem Windows' cmd.exe expands a variable where a line names it, once. Wine's
+@rem cmd.exe expands what the value holds once more, so there a TEMP holding
+@rem a percent sign names another folder, or none, in every line that reads
+@rem it (one made the command file \kaz.cmd, at the drive's root, which the
+@rem run then removed). In a cmd.exe of that kind (KAZ_AGAIN) TEMP is read
+@rem also as the environment holds it, and refused unless the two agree.
+@set "KAZ_AGAIN=%%%%" & set "KAZ_REFUSED="
+@if "%KAZ_AGAIN%"=="%%%%" (set "KAZ_AGAIN=") else set KAZ_AGAIN=1
 @rem TEMP as Windows programs take it: TMP where TEMP is not set, and
 @rem without the quotes a SET may have put around it. Each is read only
 @rem when it is set: cmd.exe takes the replacement of an unset variable apart.
 @if not defined TEMP goto kaz_temp_from_tmp
 @set "KAZ_TEMP=%TEMP:"=%"
+@if defined KAZ_AGAIN call :kaz_as_it_stands TEMP
 @goto kaz_temp_taken
 :kaz_temp_from_tmp
-@if not defined TMP (echo KAZ: TEMP is not set& set "KAZ_PROGRAM=" & exit /b 0)
+@if not defined TMP (echo KAZ: TEMP is not set& set "KAZ_PROGRAM=" & set "KAZ_AGAIN=" & exit /b 0)
 @set "KAZ_TEMP=%TMP:"=%"
+@if defined KAZ_AGAIN call :kaz_as_it_stands TMP
 @goto kaz_temp_taken
 :kaz_temp_taken
+@if defined KAZ_REFUSED goto kaz_refused
 @rem The run's folder by its full path: a relative or drive-relative TEMP
-@rem would name another folder once the moves have changed the directory.
-@rem A TEMP that is no folder is refused, since MD would make it, with its
-@rem parents, and leave it behind.
+@rem would name another folder once the moves have changed the directory
+@rem (and the current directory may hold a percent sign, too). A TEMP that is no folder
+@rem is refused, since MD would make it, with its parents, and leave it behind.
 @if not defined KAZ_TEMP goto kaz_no_folder
 @for %%F in ("%KAZ_TEMP%") do @set "KAZ_TEMP=%%~fF"
+@if defined KAZ_AGAIN call :kaz_as_it_stands KAZ_TEMP
+@if defined KAZ_REFUSED goto kaz_refused
+@set "KAZ_AGAIN="
 @if "%KAZ_TEMP:~-1%"=="\" set "KAZ_TEMP=%KAZ_TEMP:~0,-1%"
 @rem Wine's IF EXIST misses a drive's root by "D:\", never by "D:\*".
 @if not exist "%KAZ_TEMP%\" if not exist "%KAZ_TEMP%\*" goto kaz_no_folder
@@ -88,7 +113,29 @@
 
 :kaz_no_folder
 @echo KAZ: couldn't create a .CMD file in "%KAZ_TEMP%"
-@set "KAZ_PROGRAM=" & set "KAZ_TEMP=" & exit /b 0
+@set "KAZ_PROGRAM=" & set "KAZ_TEMP=" & set "KAZ_AGAIN=" & exit /b 0
+
+@rem In a cmd.exe that expands values again: whether the variable the
+@rem argument names (TEMP, TMP or KAZ_TEMP) reads the same expanded as it
+@rem stands (delayed expansion reads it so, in Wine's cmd.exe too). It does
+@rem not when it holds a percent sign, and then KAZ_REFUSED names it. A value
+@rem that begins with a quote is compared in its own quotes, any other in
+@rem quotes put around it; a comparison cmd.exe cannot parse is no match.
+:kaz_as_it_stands
+@setlocal EnableDelayedExpansion
+@set "KAZ_VALUE=!%1!"
+@set KAZ_REFUSED=%1
+@set "KAZ_FIRST=%KAZ_VALUE:~0,1%"
+@if not "%KAZ_FIRST:"=%"=="" if "!KAZ_VALUE!"=="%KAZ_VALUE%" set "KAZ_REFUSED="
+@if "%KAZ_FIRST:"=%"=="" if !KAZ_VALUE!==%KAZ_VALUE% set "KAZ_REFUSED="
+@endlocal & set "KAZ_REFUSED=%KAZ_REFUSED%"
+@exit /b 0
+
+:kaz_refused
+@setlocal EnableDelayedExpansion
+@echo KAZ: couldn't create a .CMD file in "!%KAZ_REFUSED%!"
+@endlocal
+@set "KAZ_PROGRAM=" & set "KAZ_TEMP=" & set "KAZ_AGAIN=" & set "KAZ_REFUSED=" & exit /b 0
 
 :kaz_no_program
 @echo KAZ: couldn't find the program "%KAZ_PROGRAM%"

@@ -28,9 +28,6 @@
 
 namespace {
 
-// The command file's first line names what started the tool; it is never run.
-constexpr const char* first_line = "@kaz %0 %*\r\n";
-
 // The messages of a jump whose standard output carries the directory.
 class StandardError final : public Console {
 public:
@@ -135,7 +132,7 @@ int within_jump_file(const char* command_file, const JumpStep& step)
                      controls_escaped(*path).c_str(), refusal_text(refusal));
         return 1;
     }
-    if (!file.start(first_line)) {
+    if (!file.make_private()) {
         std::fprintf(stderr, "kaz-shell: couldn't write command file '%s'\n", controls_escaped(*path).c_str());
         return 1;
     }

@@ -185,10 +185,9 @@ JumpWork jump_to(Source& source, std::string_view chosen, Console& console)
     ShellPlace shell(source.drives);
     TerminalKeys keys;
     Session session{console, keys, source.drives, shell};
-    SearchStep step = jump_to_chosen(session, source.target, std::string(chosen));
-    if (step.kind == SearchStep::Kind::stale)
-        return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
-    if (step.kind == SearchStep::Kind::ended) return ended_with(console, step.end.message);
+    const std::optional<Outcome> jumped = jump_to_chosen(session, source.target, std::string(chosen));
+    if (!jumped) return ended_with(console, "KAZ: couldn't enter " + controls_escaped(chosen) + "\n");
+    if (jumped->ends_run()) return ended_with(console, jumped->message);
     JumpWork work;
     work.destination = shell.destination();
     return work;

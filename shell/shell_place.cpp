@@ -60,7 +60,7 @@ bool ShellPlace::apply_drive(char letter)
 // current directory, which no directory move means.
 bool ShellPlace::apply_directory(const std::string& path)
 {
-    if (path.empty() || path[0] != '\\' || !change_directory(drives_, path)) {
+    if (path.empty() || path[0] != '\\' || !change_directory(drives_, drives_.current(), path)) {
         say_path_not_found(path);
         return false;
     }
@@ -78,7 +78,7 @@ bool ShellPlace::apply_up()
     if (path.empty()) return true;
     const std::size_t last = path.rfind('\\');
     const std::string parent = last == 0 ? std::string("\\") : path.substr(0, last);
-    if (change_directory(drives_, parent)) return true;
+    if (change_directory(drives_, drive, parent)) return true;
     if (!fits_a_path(drives_.host_path(drive, parent))) {
         std::fprintf(stderr, "kaz-shell: cd ..: the directory above is a path longer than %zu bytes; skipped\n",
                      kaz_path_size - 1);

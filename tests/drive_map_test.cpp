@@ -78,30 +78,32 @@ TEST(DriveMapValue, paths_resolve_on_their_drive_and_never_leave_it)
     make_dirs(f.d, {"WORK"});
     DriveMap drives = map_of({{'C', f.c}, {'D', f.d}}, f.c);
     struct Case {
+        int drive;
         const char* path;
         std::string host;  // "" when it must not resolve
     } cases[] = {
-        {"\\dir.lst", host_path_of(f.c, "dir.lst")},
-        {"d:\\WORK", host_path_of(f.d, "WORK")},
-        {"D:\\", f.d},
-        {"GAMES\\ID", host_path_of(f.c, "GAMES/ID")},
-        {"\\GAMES/ID\\", host_path_of(f.c, "GAMES/ID")},
-        {"q:\\x", ""},
-        {"\\GAMES\\..\\..", ""},
-        {"\\.\\x", ""},
-        {"\\a\\\\b", ""},
+        {3, "\\dir.lst", host_path_of(f.c, "dir.lst")},
+        {4, "\\WORK", host_path_of(f.d, "WORK")},
+        {4, "\\", f.d},
+        {3, "GAMES\\ID", host_path_of(f.c, "GAMES/ID")},
+        {3, "\\GAMES/ID\\", host_path_of(f.c, "GAMES/ID")},
+        {17, "\\x", ""},
+        {3, "\\GAMES\\..\\..", ""},
+        {3, "\\.\\x", ""},
+        {3, "\\a\\\\b", ""},
+        {0, "\\dir.lst", ""},
     };
     for (const Case& c : cases) {
-        std::optional<ResolvedPath> where = drives.resolve(c.path);
-        EXPECT_EQ(where ? where->host : "", c.host) << c.path;
+        std::optional<ResolvedPath> where = drives.resolve(c.drive, c.path);
+        EXPECT_EQ(where ? where->host : "", c.host) << c.drive << " " << c.path;
     }
     // Each drive keeps its own directory; changing another drive's leaves the current one.
-    ASSERT_TRUE(change_directory(drives, "\\GAMES\\ID"));
-    ASSERT_TRUE(change_directory(drives, "d:\\WORK"));
+    ASSERT_TRUE(change_directory(drives, 3, "\\GAMES\\ID"));
+    ASSERT_TRUE(change_directory(drives, 4, "\\WORK"));
     EXPECT_EQ(drives.current(), 3);
     EXPECT_EQ(drives.directory(3), "\\GAMES\\ID");
     EXPECT_EQ(drives.directory(4), "\\WORK");
-    EXPECT_FALSE(change_directory(drives, "\\NONE"));
+    EXPECT_FALSE(change_directory(drives, 3, "\\NONE"));
     EXPECT_EQ(drives.directory(3), "\\GAMES\\ID");
     EXPECT_TRUE(select_drive(drives, 4));
     EXPECT_FALSE(select_drive(drives, drive_number('q')));

@@ -14,7 +14,7 @@ namespace {
 
 const std::string usage =
     "\n"
-    "KAZ v2.41\n"
+    "KAZ v" KAZ_VERSION "\n"
     "\n"
     "Usage:    kaz [-y] [-m[<drive>]] {.} [[<drive>.]<search_string>]\n"
     "Examples: kaz ..., kaz games, kaz -m, kaz -y c./os2.sys\n"

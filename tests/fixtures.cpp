@@ -128,14 +128,6 @@ std::string DriveFixture::appended() const
     return at == std::string::npos ? std::string() : bytes.substr(at + 1);
 }
 
-KeyPress ScriptedKeys::read_key()
-{
-    if (keys.empty()) return {KeyPress::Kind::key, 'N'};
-    KeyPress key = keys.front();
-    keys.pop_front();
-    return key;
-}
-
 namespace {
 
 std::string canonical_or_same(const std::string& path)

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
+#include "seams.h"
 
 // A temporary folder in the system's own ($TMPDIR, or /tmp; TMP or TEMP on
 // Windows), removed with everything in it at the end of the test. The tests that run the tool as an unprivileged user
@@ -50,22 +51,6 @@ struct DriveFixture {
 extern const char* const first_line;
 
 // ---- In-process runs ------------------------------------------------------
-
-class RecordingConsole final : public Console {
-public:
-    std::string text;
-    void write(std::string_view more) override { text.append(more); }
-};
-
-// Plays the keys it was given; with none left it answers as a run without a
-// terminal does ('N'). Counts how often waiting keys were discarded.
-class ScriptedKeys final : public KeyReader {
-public:
-    std::deque<KeyPress> keys;
-    int discarded = 0;
-    void discard_waiting_keys() override { ++discarded; }
-    KeyPress read_key() override;
-};
 
 // The drive map a run started in cwd would load, for the given KAZ_DRIVES
 // text and home; the text of a malformed entry otherwise.

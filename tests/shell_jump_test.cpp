@@ -64,8 +64,8 @@ TEST_F(Jump, status_follows_the_shells_convention_and_the_file_holds_only_where_
         // The lines appended before the run ended stay, as a command interpreter would run them.
         {"a jump, then nothing found", {"work", "-m", "zzz"}, 1, f.c + "/Work\n",
          "KAZ: compiling directory list\nKAZ: compiling directory list\nKAZ: match not found\n"},
-        {"the usage text", {}, 0, "\n", "\nKAZ v2.41\n"},
-        // A directory shorter than the first line the file held.
+        {"the usage text", {}, 0, "\n", "\nKAZ v" KAZ_VERSION "\n"},
+        // The shortest directory there is.
         {"up a level outside every drive, to the root", {".."}, 0, "/\n", "", "/"},
     };
     for (const Case& c : cases) {

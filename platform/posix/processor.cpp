@@ -1,6 +1,8 @@
 // The processor's features on POSIX systems.
 #include "platform/processor.h"
 
+#include "platform/internal.h"
+
 #if defined(__x86_64__) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 // The header is written for C: its functions return _Bool, which clang's
@@ -76,10 +78,7 @@ const Features& processor_features()
 }  // namespace
 bool processor_has_avx2() { return processor_features().avx2; }
 bool processor_has_avx512bw() { return processor_features().avx512bw; }
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
-bool processor_has_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
 #else
-bool processor_has_avx2() { return false; }
-bool processor_has_avx512bw() { return false; }
+bool processor_has_avx2() { return compiler_finds_avx2(); }
+bool processor_has_avx512bw() { return compiler_finds_avx512bw(); }
 #endif

@@ -31,9 +31,9 @@ std::optional<std::string> real_path(const std::string& path)
     return std::string(real);
 }
 
-// Cuts the file to its first size bytes; to nothing, a shell that reads it
-// then finds no directory to go to.
-bool cut(int fd, off_t size = 0) { return ftruncate(fd, size) == 0; }
+// Cuts the file to nothing: a shell that reads it then finds no directory to
+// go to.
+void cut(int fd) { static_cast<void>(ftruncate(fd, 0)); }
 
 bool write_all_at_start(int fd, std::string_view bytes)
 {
@@ -330,11 +330,7 @@ JumpFile::~JumpFile()
     if (accepted() && !finished_) static_cast<void>(finish(""));  // emptied and removed, as far as it can be
 }
 
-bool JumpFile::start(std::string_view first_line)
-{
-    started_ = first_line.size();
-    return fchmod(fd_, 0600) == 0 && write_all_at_start(fd_, first_line);
-}
+bool JumpFile::make_private() { return fchmod(fd_, 0600) == 0; }
 
 bool JumpFile::still_named_by_path() const
 {
@@ -343,17 +339,15 @@ bool JumpFile::still_named_by_path() const
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-// The contents are written over the first line, and the file cut to their
-// length only where they are shorter: a file cut to nothing and then
-// written is written out to the disk at its close by ext4 (its safeguard
-// for files rewritten in place), which would cost a jump more than anything
-// else it does, for a file that lives a moment; and even a cut to the
-// length it has costs ext4 a tenth of a millisecond. Only this process has
-// written the file since it was accepted empty.
+// The contents go into the file as it was accepted, empty, with no cut
+// before them: a file cut to nothing and then written is written out to the
+// disk at its close by ext4 (its safeguard for files rewritten in place),
+// which would cost a jump more than anything else it does, for a file that
+// lives a moment; and even a cut to the length it has costs ext4 a tenth of
+// a millisecond. Only this process has written the file since.
 bool JumpFile::finish(std::string_view contents)
 {
-    bool written = write_all_at_start(fd_, contents) &&
-                   (contents.size() >= started_ || cut(fd_, static_cast<off_t>(contents.size())));
+    const bool written = write_all_at_start(fd_, contents);
     if (!written) cut(fd_);  // never half a directory
     if (still_named_by_path()) unlink(path_.c_str());
     forget_temp_file(path_.c_str());

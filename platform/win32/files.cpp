@@ -107,16 +107,22 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
     return static_cast<std::size_t>(got);
 }
 
-// The handle's information has no change time: only the write time, which
-// every write of the file moves.
+// The change time moves with every change of the file, its contents or its
+// attributes, also one that puts the write time back: an edit in place that
+// keeps the size and restores the write time still gives another identity.
+// A volume that keeps no change time (FAT) reports 0 there.
 std::optional<FileIdentity> File::identity() const
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(as_handle(handle_), &info) ||
+        !GetFileInformationByHandleEx(as_handle(handle_), FileBasicInfo, &times, sizeof times))
+        return std::nullopt;
     auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     FileIdentity identity;
     identity.size = static_cast<long long>(joined(info.nFileSizeHigh, info.nFileSizeLow));
     identity.modified = static_cast<long long>(joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    identity.changed = times.ChangeTime.QuadPart;
     identity.number = joined(info.nFileIndexHigh, info.nFileIndexLow);
     return identity;
 }

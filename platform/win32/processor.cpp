@@ -1,10 +1,7 @@
 // The processor's features on Windows.
 #include "platform/processor.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
-bool processor_has_avx512bw() { return __builtin_cpu_supports("avx512bw"); }
-#else
-bool processor_has_avx2() { return false; }
-bool processor_has_avx512bw() { return false; }
-#endif
+#include "platform/internal.h"
+
+bool processor_has_avx2() { return compiler_finds_avx2(); }
+bool processor_has_avx512bw() { return compiler_finds_avx512bw(); }

@@ -45,16 +45,6 @@ Mutex::~Mutex() = default;
 void Mutex::lock() { AcquireSRWLockExclusive(&state_->lock); }
 void Mutex::unlock() { ReleaseSRWLockExclusive(&state_->lock); }
 
-struct Condition::State {
-    CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
-};
-
-Condition::Condition() : state_(std::make_unique<State>()) {}
-Condition::~Condition() = default;
-void Condition::wait(Mutex& mutex) { SleepConditionVariableSRW(&state_->condition, &mutex.state_->lock, INFINITE, 0); }
-void Condition::wake_one() { WakeConditionVariable(&state_->condition); }
-void Condition::wake_all() { WakeAllConditionVariable(&state_->condition); }
-
 struct Thread::State {
     std::function<void()> body;
     HANDLE thread = nullptr;

@@ -2,8 +2,10 @@
 # The Windows program end to end under Wine's cmd.exe, a real command
 # interpreter that this project did not write.
 #   tests/wine/run.sh BUILD_WIN_DIR
-# Makes a private WINEPREFIX whose drives D:, E: and T: are temporary
-# folders (dosdevices links); never touches the real home directory. The
+# Makes a private WINEPREFIX, under TMPDIR, whose drives D:, E: and T: are
+# temporary folders (dosdevices links); never touches the real home
+# directory. Wine shows names beginning with a period there (ShowDotFiles),
+# as Windows does, so that the tool's own rule leaves them out. The
 # program is installed as users install it (cmake --install) into T:, which
 # goes on PATH, and every call is typed as a user types it: "kaz games" at
 # cmd.exe's prompt (cmd.exe reading its commands from a pipe), "call kaz"
@@ -12,13 +14,14 @@ set -u
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-base=$(mktemp -d /tmp/kaz-wine.XXXXXX)
+base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-wine.XXXXXX")
 trap 'rm -rf "$base"' EXIT
 export HOME="$base/home" WINEPREFIX="$base/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine maps Unix file names through the locale's character set.
 export LC_ALL=C.UTF-8
 mkdir -p "$HOME"
 timeout 300 "$wine" wineboot -i > /dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f > /dev/null 2>&1
 "$wine" wineserver -w > /dev/null 2>&1 || true
 
 cmake --install "$build" --prefix "$base/kaz" > /dev/null || { echo "FAIL cmake --install"; exit 1; }
@@ -206,6 +209,30 @@ edited=$({
   step index_edited "src"
 } | session)
 check "$edited" index_edited $'status 1\ni:\\Extra\\src'
+# An edit in place that keeps the list's size and puts its write time back
+# (as a sync tool or an editor may) is a change all the same: the list's
+# change time says so, and the index of the list before is passed by.
+recompiled=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\ni:\ncd \\\n'
+  step index_recompile "-m"
+} | session)
+check "$recompiled" index_recompile $'KAZ: compiling directory list\nstatus 0\ni:\\'
+mkdir -p "$i/Project7/srx"
+python3 -c 'import os, sys
+path = sys.argv[1]
+before = os.stat(path)
+with open(path, "r+b") as f:
+    at = f.read().index(b"\r\n\\Project7\\src\r\n") + len(b"\r\n\\Project7\\sr")
+    f.seek(at)
+    f.write(b"x")
+os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+after = os.stat(path)
+assert (after.st_size, after.st_mtime_ns, after.st_ino) == (before.st_size, before.st_mtime_ns, before.st_ino)' "$i/dir.lst"
+edited_in_place=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\ni:\ncd \\\n'
+  step index_edited_in_place "srx"
+} | session)
+check "$edited_in_place" index_edited_in_place $'status 1\ni:\\Project7\\srx'
 
 # A list written by the POSIX build or by hand may name a folder Windows
 # reaches as another one: \P\Uniq.\Sub would enter \P\Uniq\Sub. The search
@@ -298,12 +325,70 @@ case "$(after "$temps" cleared)" in
   *) pass "variables of kaz.cmd cleared" ;;
 esac
 
+# A TEMP holding a %. Wine's cmd.exe expands what follows a % in a value
+# once more in every line that reads it, so there kaz.cmd refuses such a
+# TEMP (or TMP) with its message, naming it as the environment holds it;
+# Windows' cmd.exe reads it once, and the jump is made. Either way nothing is
+# written or removed but the run's own folder: not the user's \kaz.cmd at the
+# drive's root (where "p:\x%%y" once put the command file, and removed it),
+# nor anything in the folders the value names once expanded again, nor in
+# the current folder, holding a %, that a relative TEMP names.
+p="$base/p"
+mkdir -p "$p/Games" "$p/x" "$p/xy" "$p/x%y" "$p/x%%y" "$p/xgamesy" "$p/Here 100%"
+for folder in "$p" "$p/x" "$p/xy" "$p/x%y" "$p/x%%y" "$p/xgamesy"; do printf '@echo mine\r\n' > "$folder/kaz.cmd"; done
+ln -sfn "$p" "$WINEPREFIX/dosdevices/p:"
+percent_temps=(  # STEP|VARIABLE|VALUE|FOLDER the call is made in
+  'percent_doubled|TEMP|p:\x%%y|Games'
+  'percent_single|TEMP|p:\x%y|Games'
+  'percent_argument|TEMP|p:\x%1y|Games'
+  'percent_variable|TEMP|p:\x%unset%y|Games'
+  'percent_last|TEMP|p:\x%|Games'
+  'percent_quoted|TEMP|"p:\x%%y"|Games'
+  'percent_tmp|TMP|p:\x%y|Games'
+  'percent_relative|TEMP|.|Here 100%'
+)
+printf '@echo off\nset PATH=t:\\;%%PATH%%\np:\ncd \\Games\nkaz -m\n' | session > /dev/null
+tree() { (cd "$p" && find . -type d | sort && find . -type f ! -name dir.lst -exec md5sum {} + | sort); }
+tree_before=$(tree)
+percents=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\np:\nset KAZ_KEPT_TEMP=%%TEMP%%\nset KAZ_KEPT_TMP=%%TMP%%\n'
+  for row in "${percent_temps[@]}"; do
+    IFS='|' read -r name variable value folder <<< "$row"
+    printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset TMP=%%KAZ_KEPT_TMP%%\n'
+    [ "$variable" = TMP ] && printf 'set TEMP=\n'
+    printf 'cd "\\%s"\nset "%s=%s"\n' "$folder" "$variable" "$value"
+    printf 'echo step %s\nkaz games\necho status %%errorlevel%%\ncd\n' "$name"
+  done
+  printf 'set TEMP=%%KAZ_KEPT_TEMP%%\nset TMP=%%KAZ_KEPT_TMP%%\nset KAZ_KEPT_TEMP=\nset KAZ_KEPT_TMP=\necho step percent_cleared\nset KAZ_\n'
+} | session)
+for row in "${percent_temps[@]}"; do
+  IFS='|' read -r name variable value folder <<< "$row"
+  [ "$value" = . ] && value="p:\\$folder"
+  got=$(after "$percents" "$name")
+  case "$got" in
+    "KAZ: couldn't create a .CMD file in \"$value\""$'\nstatus 0\np:\\'"$folder" | $'status 1\np:\\Games') pass "$name ($(head -n 1 <<< "$got"))" ;;
+    *) fail "$name"; printf '%s\n' "$got" ;;
+  esac
+done
+tree_after=$(tree)
+[ "$tree_after" = "$tree_before" ] && pass "nothing written or removed outside the run's folder" ||
+  { fail "written or removed outside the run's folder"; diff <(printf '%s\n' "$tree_before") <(printf '%s\n' "$tree_after"); }
+case "$(after "$percents" percent_cleared)" in
+  *KAZ_*=*) fail "variables of kaz.cmd left after a refused TEMP: $(after "$percents" percent_cleared)" ;;
+  *) pass "variables of kaz.cmd cleared after a refused TEMP" ;;
+esac
+
 # kaz.cmd installed in folders users may have: a caret in the name works;
 # a percent sign works, or is refused with a message naming the folder (as
-# Wine's cmd.exe reads it); a missing program, a file that is no program,
-# and a program that ends with status 1 without writing a move (here
-# Wine's find.exe, which finds no file "games") all end with status 0, as
-# nothing moved.
+# Wine's cmd.exe reads it); a missing program and a file that is no program
+# end with status 0, as nothing moved.
+#
+# kaz.cmd's own rules, run on outcomes a stand-in program chooses
+# (tests/wine/stub.cpp: "kaz STATUS LINE..." appends the lines as moves and
+# ends with STATUS): status 1 with a move that works is a jump; status 1
+# without a move, or with a CD that fails, is 0; moves of a run that Ctrl-C
+# ended (STATUS_CONTROL_C_EXIT) are not run, status 0; a move with any
+# other status is run, with status 0.
 u="$base/u"
 for name in 'Caret^Kaz' 'Kaz 100%' NoProgram NotAProgram Stub; do
   mkdir -p "$u/$name"
@@ -311,7 +396,7 @@ for name in 'Caret^Kaz' 'Kaz 100%' NoProgram NotAProgram Stub; do
 done
 rm "$u/NoProgram/kaz/kaz.exe"
 printf 'not a program\r\n' > "$u/NotAProgram/kaz/kaz.exe"
-cp "$WINEPREFIX/drive_c/windows/system32/find.exe" "$u/Stub/kaz/kaz.exe" 2> /dev/null || rm -r "$u/Stub"
+cp "$build/tests/wine/kaz-stub.exe" "$u/Stub/kaz/kaz.exe"
 ln -sfn "$u" "$WINEPREFIX/dosdevices/u:"
 installed_in() {  # installed_in STEP FOLDER ARGUMENTS
   printf 'cd \\\necho step %s\ncall "u:\\%s\\kaz.cmd" %s\necho status %%errorlevel%%\ncd\n' "$1" "$2" "$3"
@@ -322,7 +407,11 @@ installs=$({
   installed_in install_percent 'Kaz 100%' games
   installed_in install_missing NoProgram games
   installed_in install_not_a_program NotAProgram games
-  [ -d "$u/Stub" ] && installed_in install_stub Stub games
+  installed_in stub_jump Stub '1 "@cd \Games"'
+  installed_in stub_no_move Stub 1
+  installed_in stub_failed_cd Stub '1 "@cd \Nowhere"'
+  installed_in stub_interrupted Stub '0xC000013A "@cd \Games"'
+  installed_in stub_other_status Stub '3 "@cd \Games"'
   printf 'echo step installs_cleared\nset KAZ_\n'
 } | session)
 check "$installs" install_caret $'status 1\nd:\\Games'
@@ -332,8 +421,12 @@ case "$percent" in
   *) fail "install_percent"; printf '%s\n' "$percent" ;;
 esac
 check "$installs" install_missing $'KAZ: couldn\'t find the program "u:\\NoProgram\\kaz\\kaz.exe"\nstatus 0\nd:\\'
-for name in install_not_a_program install_stub; do
-  [ "$name" = install_stub ] && [ ! -d "$u/Stub" ] && continue
+check "$installs" stub_jump $'status 1\nd:\\Games'
+check "$installs" stub_no_move $'status 0\nd:\\'
+check "$installs" stub_interrupted $'status 0\nd:\\'
+check "$installs" stub_other_status $'status 0\nd:\\Games'
+# Each prints its own complaint first (the program's, cmd.exe's).
+for name in install_not_a_program stub_failed_cd; do
   got=$(after "$installs" "$name")
   [ "$(tail -n 2 <<< "$got")" = $'status 0\nd:\\' ] && pass "$name" || { fail "$name"; printf '%s\n' "$got"; }
 done
@@ -344,13 +437,22 @@ esac
 
 # What kaz.cmd answers itself, as the shell functions do: the help, by any
 # of its names, is the program's usage text and the lines for cmd.exe; the
-# version is the build's. Nothing is searched or compiled.
+# version is the build's. Nothing is searched or compiled. Only a first
+# argument that is one of those names, as the program splits its arguments
+# (at blanks), is a question: cmd.exe's %1 also ends at ; , and =, and
+# "kaz --help=x" is a search for "--help=x", as in every shell.
 answers=$({
   prologue
   step help "--help"
   step help_h "-h"
   step help_slash "/?"
   step help_quoted '"--help"'
+  step help_more '"--help" games'
+  step help_semicolon ';--help'
+  step help_equals '--help=x'
+  step help_h_equals '-h=x'
+  step help_comma ',-h'
+  step help_blank '"--help x"'
   step version "--version"
   printf 'echo step usage\n"t:\\kaz\\kaz.exe" x\n'
 } | session)
@@ -359,7 +461,10 @@ help=$(after "$answers" help)
 [ "${help%%<Shell>*}" = "$usage"$'\n' ] && [ -n "$usage" ] && pass "help holds the usage text" ||
   { fail "help holds the usage text"; printf -- '--- usage\n%s\n--- help\n%s\n' "$usage" "$help"; }
 check "$answers" help "$usage"$'\n<Shell>\n  kaz /?, -h, --help: this text; kaz --version: the version\nDocuments: docs/usage.md ("cmd.exe (Windows)") and README.md in the source\nstatus 0\nd:\\'
-for name in help_h help_slash help_quoted; do check "$answers" "$name" "$help"; done
+for name in help_h help_slash help_quoted help_more; do check "$answers" "$name" "$help"; done
+for name in help_semicolon:';--help' help_equals:--help=x help_h_equals:-h=x help_comma:,-h help_blank:'--help x'; do
+  check "$answers" "${name%%:*}" "KAZ: couldn't find '${name#*:}'"$'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\'
+done
 check "$answers" version "kaz $version"$'\nstatus 0\nd:\\'
 
 # KAZ_ECHO=1: the directory after a move, on a line of its own; nothing
