@@ -1,6 +1,9 @@
 #include "dirlist/dirlist.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dirlist/name_index.h"
@@ -23,6 +26,96 @@ struct Compile {
     std::string list;  // host path of the list
 };
 
+// At a terminal, a line below the heading that says how far a long walk
+// has come: from about a second on, written over in place a few times a
+// second, and cleared at the end. It is told of each directory the walk
+// enters and reads the clock only at some; nothing at all is written where
+// the output is not a terminal.
+class ProgressLine final : public WalkProgress {
+public:
+    ProgressLine(Console& console, std::size_t columns, const DriveMap& drives, int drive)
+        : console_(console),
+          columns_(columns),
+          drives_(drives),
+          drive_(drive),
+          next_(std::chrono::steady_clock::now() + first_after)
+    {
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() override { clear(); }
+
+    void entered(std::size_t lines, std::string_view path) override
+    {
+        if (--until_clock_ > 0) return;
+        // The clock is read about every few tens of milliseconds, on a fast
+        // drive every few thousand directories, on a slow one at each.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_clock_ < clock_every / 2) stride_ = std::min(stride_ * 2, most_stride);
+        if (now - last_clock_ > clock_every * 2) stride_ = std::max(stride_ / 2, 1);
+        until_clock_ = stride_;
+        last_clock_ = now;
+        if (now < next_) return;
+        next_ = now + between_updates;
+        show(lines, path.substr(0, path.find('\\', 1)));
+    }
+
+    void clear()
+    {
+        if (shown_ == 0) return;
+        std::string blank(shown_ + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        console_.write(blank);
+        shown_ = 0;
+    }
+
+private:
+    static constexpr auto first_after = std::chrono::seconds(1);
+    static constexpr auto between_updates = std::chrono::milliseconds(250);
+    static constexpr auto clock_every = std::chrono::milliseconds(20);
+    static constexpr int most_stride = 4096;
+
+    void show(std::size_t lines, std::string_view top_level)
+    {
+        const std::string line =
+            formatted("KAZ: %llu director%s so far, reading '%s'", static_cast<unsigned long long>(lines),
+                      lines == 1 ? "y" : "ies",
+                      controls_escaped(drives_.host_path(drive_, top_level)).c_str());
+        // Never as wide as the terminal: a line that wraps cannot be written
+        // over. A character beyond ASCII may take two columns.
+        std::size_t width = 0, end = 0;
+        while (end < line.size()) {
+            const std::size_t next = next_character(line, end);
+            const std::size_t more = static_cast<unsigned char>(line[end]) < 0x80 ? 1 : 2;
+            if (width + more >= columns_) break;
+            width += more;
+            end = next;
+        }
+        std::string text(1, '\r');
+        text.append(line, 0, end);
+        if (width < shown_) text.append(shown_ - width, ' ');
+        console_.write(text);
+        shown_ = std::max(shown_, width);
+    }
+
+    static std::size_t next_character(std::string_view text, std::size_t at)
+    {
+        do ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+        return at;
+    }
+
+    Console& console_;
+    std::size_t columns_;
+    const DriveMap& drives_;
+    int drive_;
+    std::chrono::steady_clock::time_point next_;
+    std::chrono::steady_clock::time_point last_clock_;
+    int stride_ = 1;  // directories between two readings of the clock
+    int until_clock_ = 1;
+    std::size_t shown_ = 0;  // the columns the line on the screen takes
+};
+
 // A .hidden that keeps the list from being hidden is told once a run.
 void tell_not_hidden(Session& session, const Compile& compile, AttributeChange hiding)
 {
@@ -35,10 +128,52 @@ void tell_not_hidden(Session& session, const Compile& compile, AttributeChange h
                                     unreadable ? "is not a file that can be read" : "could not be written"));
 }
 
-void report_left_out(Session& session, int left_out)
+// Why a name cannot stand in a line of the list, as the message says it.
+std::string why_the_name_is_left_out(std::string_view name)
 {
-    if (left_out == 1) session.console.write("KAZ: 1 directory left out\n");
-    if (left_out > 1) session.console.write(formatted("KAZ: %d directories left out\n", left_out));
+    const std::size_t at = name.find_first_of(names_a_list_cannot_carry);
+    if (at != std::string_view::npos) {
+        switch (name[at]) {
+            case '\n':
+                return "its name holds a line feed";
+            case '\r':
+                return "its name holds a carriage return";
+            case '\x1A':
+                return "its name holds Ctrl-Z";
+            case '\\':
+                return "its name holds a backslash";
+            case '"':
+                return "its name holds a double quote";
+            default:
+                return formatted("its name holds %s", controls_escaped(name.substr(at, 1)).c_str());
+        }
+    }
+    if (!name.empty() && name.back() == '.') return "Windows drops the period at its name's end";
+    if (!name.empty() && name.back() == ' ') return "Windows drops the blank at its name's end";
+    return "Windows cannot open a folder of that name";
+}
+
+// "1 directory left out" names the first one and why, and counts the rest,
+// so that the user can find it.
+void report_left_out(Session& session, const Compile& compile, int left_out, const FirstLeftOut& first)
+{
+    if (left_out <= 0) return;
+    std::string folder = session.drives.host_path(compile.drive, first.folder);
+    std::string what, why;
+    if (first.why == FirstLeftOut::Why::hidden_names_unknown) {
+        what = first.count == 1 ? "the one" : formatted("the %d", first.count);
+        what += formatted(" in '%s'", controls_escaped(folder).c_str());
+        why = "its .hidden cannot be read";
+    } else {
+        if (folder.back() != host_separator) folder += host_separator;
+        what = formatted("'%s'", controls_escaped(folder + first.name).c_str());
+        why = first.why == FirstLeftOut::Why::path_too_long ? "its path is too long"
+                                                            : why_the_name_is_left_out(first.name);
+    }
+    const int rest = left_out - (first.why == FirstLeftOut::Why::hidden_names_unknown ? first.count : 1);
+    session.console.write(formatted("KAZ: %d director%s left out: %s (%s)%s\n", left_out, left_out == 1 ? "y" : "ies",
+                                    what.c_str(), why.c_str(),
+                                    rest > 0 ? formatted(" and %d more", rest).c_str() : ""));
 }
 
 // The walk goes to a private file beside the list, which replaces the list
@@ -48,11 +183,18 @@ bool write_list(Session& session, const Compile& compile)
 {
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
     int left_out = 0;
+    WalkReport report;
     bool written = false;
     AttributeChange hiding = AttributeChange::done;
     if (temp) {
         ListWriter writer(*temp);
-        left_out = walk_drive(session.drives, compile.drive, writer, walk_threads());
+        std::optional<ProgressLine> progress;
+        if (const std::size_t columns = session.console.terminal_columns(); columns > 0) {
+            progress.emplace(session.console, columns, session.drives, compile.drive);
+            report.progress = &*progress;
+        }
+        left_out = walk_drive(session.drives, compile.drive, writer, walk_threads(), &report);
+        if (progress) progress->clear();
         written = writer.flush();
         SignalHold hold;
         if (written) {
@@ -75,7 +217,7 @@ bool write_list(Session& session, const Compile& compile)
         session.console.write(
             formatted("KAZ: couldn't write directory list '%s'\n", controls_escaped(compile.list).c_str()));
     }
-    report_left_out(session, left_out);
+    report_left_out(session, compile, left_out, report.first_left_out);
     if (written) tell_not_hidden(session, compile, hiding);
     return written;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/fatal.h"
@@ -62,21 +63,50 @@ private:
     std::size_t length_ = 0;
 };
 
+// The first directory a walk leaves out, which its message names; the
+// rest it only counts.
+struct FirstLeftOut {
+    enum class Why { none, name, path_too_long, hidden_names_unknown };
+    Why why = Why::none;
+    // The drive path of the directory it is in, and its name; for
+    // hidden_names_unknown, the directory whose .hidden cannot be read and
+    // no name, and count its subdirectories, all left out.
+    std::string folder;
+    std::string name;
+    int count = 0;
+};
+
+// Told of a walk's progress as it enters each directory, on the walk's own
+// thread: how many lines it has written, and the drive path it has entered.
+class WalkProgress {
+public:
+    virtual ~WalkProgress() = default;
+    virtual void entered(std::size_t lines, std::string_view path) = 0;
+};
+
+// What a walk reports besides the lines and how many it left out.
+struct WalkReport {
+    FirstLeftOut first_left_out;
+    WalkProgress* progress = nullptr;
+};
+
 // Writes one line per directory below the directory in path (the root for
 // an empty path), depth first: each directory before its subdirectories,
 // these in the order the file system gives them. Names beginning with a
 // period are left out with their subtrees. A directory that cannot be read
 // is listed but not walked. Returns how many directories were left out:
 // names a line cannot carry, paths too long for a line, and subdirectories
-// of a directory whose .hidden cannot be read. path holds the same text on
-// return. The walk's depth costs neither stack nor descriptors. The
-// directories are read from source (dirlist/walk.h).
-int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path);
+// of a directory whose .hidden cannot be read; the first of them goes to
+// report, when given. path holds the same text on return. The walk's depth
+// costs neither stack nor descriptors. The directories are read from
+// source (dirlist/walk.h).
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path, WalkReport* report = nullptr);
 
 // The same walk of a whole drive, with threads threads reading directories
 // (1: this thread alone). The list is the same byte for byte whatever the
-// number.
-int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads);
+// number, and so is the report.
+int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads,
+               WalkReport* report = nullptr);
 
 // How many threads a walk uses: KAZ_THREADS when it is a number from 1 to
 // 64, else one per processor, at most 8; never more than the open-file limit

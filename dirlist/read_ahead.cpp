@@ -381,9 +381,9 @@ std::unique_ptr<Listings> reading_ahead(std::span<DirectorySource* const> source
     return std::make_unique<ReadAhead>(sources);
 }
 
-int walk_reading_ahead(std::span<DirectorySource* const> sources, ListWriter& writer)
+int walk_reading_ahead(std::span<DirectorySource* const> sources, ListWriter& writer, WalkReport* report)
 {
     const std::unique_ptr<Listings> listings = reading_ahead(sources);
     PathBuffer path;
-    return walk_listings(*listings, writer, path, sources[0]->root_units());
+    return walk_listings(*listings, writer, path, sources[0]->root_units(), report);
 }

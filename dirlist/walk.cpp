@@ -100,14 +100,29 @@ Step step_for(std::string_view path, const Subdirectories& names, std::size_t i,
     return names.is_leaf(i) ? Step::list : Step::list_and_enter;
 }
 
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units)
+namespace {
+
+// Once a walk, out of the way of the loop.
+[[gnu::noinline, gnu::cold]] void note_first_left_out(WalkReport* report, std::string_view folder,
+                                                      std::string_view name, FirstLeftOut::Why why, int count)
+{
+    if (!report) return;
+    report->first_left_out = {why, std::string(folder), std::string(name), count};
+}
+
+}  // namespace
+
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units, WalkReport* report)
 {
     int left_out = 0;
+    std::size_t lines = 0;
+    WalkProgress* const progress = report ? report->progress : nullptr;
     const std::size_t start_length = path.length();
     // The walk keeps its own stack of levels, so a deep tree costs heap, not
     // the call stack.
     std::vector<Level> levels;
     levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+    if (left_out > 0) note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.names->size()) {
@@ -117,34 +132,47 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
         }
         const std::size_t i = level.next++;
         // The buffer may hold a deeper path, but always begins with this level's.
-        const Step step = step_for(path.view().substr(0, level.path_length), *level.names, i, root_units);
+        const std::string_view folder = path.view().substr(0, level.path_length);
+        const Step step = step_for(folder, *level.names, i, root_units);
         if (step == Step::pass_by) continue;
         if (step == Step::leave_out) {
-            ++left_out;
+            if (left_out++ == 0) {
+                const std::string_view name = level.names->name(i);
+                note_first_left_out(report, folder, name,
+                                    name_fits_list(name) ? FirstLeftOut::Why::path_too_long : FirstLeftOut::Why::name,
+                                    1);
+            }
             continue;
         }
         path.cut(level.path_length);
         static_cast<void>(path.push(level.names->name(i)));  // step_for has found that it fits
         writer.write_line(path.view());
-        if (step == Step::list_and_enter) levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+        ++lines;
+        if (step == Step::list_and_enter) {
+            const int before = left_out;
+            levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+            if (before == 0 && left_out > 0)
+                note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+            if (progress) progress->entered(lines, path.view());
+        }
     }
     path.cut(start_length);
     return left_out;
 }
 
-int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path)
+int walk_directories(DirectorySource& source, ListWriter& writer, PathBuffer& path, WalkReport* report)
 {
     ReadOnTheSpot listings(source);
-    return walk_listings(listings, writer, path, source.root_units());
+    return walk_listings(listings, writer, path, source.root_units(), report);
 }
 
-int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads)
+int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_t threads, WalkReport* report)
 {
     if (threads <= 1) {
         DirectoryReader reader(drives, drive);
         DriveDirectories source(reader);
         PathBuffer path;
-        return walk_directories(source, writer, path);
+        return walk_directories(source, writer, path, report);
     }
     // Every reader is made here, on this thread, before any other starts.
     std::vector<std::unique_ptr<DirectoryReader>> readers;
@@ -155,7 +183,7 @@ int walk_drive(const DriveMap& drives, int drive, ListWriter& writer, std::size_
     std::vector<DirectorySource*> sources;
     for (const std::unique_ptr<DirectoryReader>& reader : readers)
         sources.push_back(&drive_sources.emplace_back(*reader));
-    return walk_reading_ahead(sources, writer);
+    return walk_reading_ahead(sources, writer, report);
 }
 
 std::size_t walk_threads()

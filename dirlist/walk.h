@@ -39,7 +39,8 @@ public:
 
 // walk_directories over any Listings; root_units is the length of the
 // drive root's host path (DirectorySource::root_units).
-int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units);
+int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std::size_t root_units,
+                  WalkReport* report = nullptr);
 
 // What the walk does with subdirectory i of the directory at drive path
 // path. Whoever reads ahead must enter exactly the directories the walk will.
@@ -63,4 +64,5 @@ inline constexpr std::size_t read_ahead_budget = 1024 * 1024;
 std::unique_ptr<Listings> reading_ahead(std::span<DirectorySource* const> sources);
 
 // walk_drive with other threads reading ahead, through reading_ahead.
-int walk_reading_ahead(std::span<DirectorySource* const> sources, ListWriter& writer);
+int walk_reading_ahead(std::span<DirectorySource* const> sources, ListWriter& writer,
+                       WalkReport* report = nullptr);

@@ -1,5 +1,6 @@
 // Where the user's messages go, and the two helpers every message uses.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ public:
     virtual ~Console() = default;
     // Writes text as it is: no line break is added.
     virtual void write(std::string_view text) = 0;
+    // The width in columns of the terminal (on Windows, the console window)
+    // the text goes to, where a line can be written over in place; 0 when it
+    // goes anywhere else (a file, a pipe), where every byte written stays.
+    virtual std::size_t terminal_columns() const { return 0; }
 };
 
 // Standard output, unbuffered, so every message is on the screen before the
@@ -16,6 +21,15 @@ class StandardOutput final : public Console {
 public:
     StandardOutput();
     void write(std::string_view text) override;
+    std::size_t terminal_columns() const override;
+};
+
+// Standard error, for the messages of a run whose standard output carries
+// something else.
+class StandardError final : public Console {
+public:
+    void write(std::string_view text) override;
+    std::size_t terminal_columns() const override;
 };
 
 // printf into a string.

@@ -78,10 +78,14 @@ void remove_file(const std::string& host_path);
 // A private new file beside a path, under a name that begins with a period
 // so that listings and walks pass it by. It is removed again when the
 // process ends or is killed before publish, and when it goes out of scope
-// unpublished.
+// unpublished. A run killed outright (SIGKILL, a crash, a power cut) leaves
+// it behind: each new one removes those that runs left in its folder once
+// they are clearly abandoned, and only files it can prove were such.
 class TempFile {
 public:
-    [[nodiscard]] static std::optional<TempFile> create_beside(const std::string& host_path);
+    // With posix_mode, the file's permission bits on POSIX (else those a new
+    // file gets); Windows has none.
+    [[nodiscard]] static std::optional<TempFile> create_beside(const std::string& host_path, int posix_mode = -1);
 
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&&) = delete;
@@ -89,21 +93,32 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile();
 
-    // Once a write has failed, every later one fails too and publish refuses.
+    // Appends bytes. Once a write has failed, every later one fails too and
+    // publish refuses.
     [[nodiscard]] bool write(std::string_view bytes);
     // The same at offset, over what was written there (a header completed
-    // last); later writes go on where this one ended.
+    // last); later writes still append.
     [[nodiscard]] bool write_at(long long offset, std::string_view bytes);
     // Only when every write succeeded: renames the file over host_path in one
     // step (an atomic rename: rename on POSIX, MoveFileEx replacing the file
     // on Windows), so a reader sees the old file or the new one, never half
-    // of one. On failure host_path is untouched and the file is removed.
+    // of one. The file holds exactly what was written. On failure host_path
+    // is untouched and the file is removed.
     [[nodiscard]] bool publish(const std::string& host_path);
 
 private:
-    TempFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    TempFile(std::intptr_t handle, std::string path, std::string mark)
+        : handle_(handle), path_(std::move(path)), mark_(std::move(mark))
+    {
+    }
+    // Puts the mark of an unfinished file in the new file: false when it
+    // cannot be written.
+    [[nodiscard]] bool begin();
     void discard();
     std::intptr_t handle_;
     std::string path_;
+    // What the file ends in until it is published, past the end_ bytes written.
+    std::string mark_;
+    long long end_ = 0;
     bool failed_ = false;
 };

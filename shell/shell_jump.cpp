@@ -28,11 +28,6 @@
 
 namespace {
 
-// The messages of a jump whose standard output carries the directory.
-class StandardError final : public Console {
-public:
-    void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
-};
 
 // The tool's run, as the program makes it, with its moves applied to where
 // the shell is rather than written into the command file as lines.
@@ -103,7 +98,7 @@ int jump_for_command_substitution(const JumpStep& step)
                    stderr);
         return 1;
     }
-    StandardError to_standard_error;
+    StandardError to_standard_error;  // the messages: standard output carries the directory
     const JumpWork work = step(to_standard_error);
     if (work.interrupted) end_as_interrupted();
     bool failed = false;

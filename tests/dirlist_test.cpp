@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <random>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "helpers.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -96,7 +98,12 @@ TEST(DirList, the_list_is_the_same_whatever_the_number_of_threads)
     DriveFixture f;
     make_varied_tree(f.c);
     expect_the_same_list_whatever_the_threads(f);
-    EXPECT_EQ(compile_with_threads(f, "1", {}).second, "KAZ: compiling directory list\nKAZ: 3 directories left out\n");
+    // The first left out is whichever of the two the file system gives first.
+    const std::string out = compile_with_threads(f, "1", {}).second;
+    const std::string heading = "KAZ: compiling directory list\nKAZ: 3 directories left out: ";
+    EXPECT_TRUE(out == heading + "the 2 in '" + f.c + "/Mixed/Unknown' (its .hidden cannot be read) and 1 more\n" ||
+                out == heading + "'" + f.c + "/Mixed/bad\\name' (its name holds a backslash) and 2 more\n")
+        << out;
 }
 
 TEST(DirList, unreadable_directories_are_listed_alike_whatever_the_number_of_threads)
@@ -155,13 +162,34 @@ TEST(DirList, empty_drive_gives_an_empty_list)
     EXPECT_EQ(read_file(f.c + "/dir.lst"), "");
 }
 
+// The message names the first left out, escaped, and why, and counts the rest.
 TEST(DirList, names_the_list_cannot_carry_are_left_out_with_their_subtrees_and_counted)
 {
-    DriveFixture f;
-    make_dirs(f.c, {"Good", "line\nbreak/sub", "carriage\rreturn", "ctrl\x1Az", "back\\slash/sub"});
-    InProcessResult r = run_in_process(f, {"-m"});
-    EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Good\r\n");
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 4 directories left out\n");
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* why;
+    } cases[] = {
+        {"line\nbreak", "line\\x0abreak", "its name holds a line feed"},
+        {"carriage\rreturn", "carriage\\x0dreturn", "its name holds a carriage return"},
+        {"ctrl\x1Az", "ctrl\\x1az", "its name holds Ctrl-Z"},
+        {"back\\slash", "back\\slash", "its name holds a backslash"},
+    };
+    DriveFixture all;
+    make_dirs(all.c, {"Good"});
+    for (const auto& c : cases) {
+        DriveFixture f;
+        make_dirs(f.c, {"Good", std::string(c.name) + "/sub"});
+        make_dirs(all.c, {std::string(c.name) + "/sub"});
+        InProcessResult r = run_in_process(f, {"-m"});
+        EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Good\r\n");
+        EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + f.c + "/" + c.shown + "' (" +
+                             c.why + ")\n");
+    }
+    InProcessResult r = run_in_process(all, {"-m"});
+    EXPECT_EQ(read_file(all.c + "/dir.lst"), "\\Good\r\n");
+    EXPECT_TRUE(r.out.starts_with("KAZ: compiling directory list\nKAZ: 4 directories left out: '" + all.c + "/"));
+    EXPECT_TRUE(r.out.ends_with(") and 3 more\n")) << r.out;
 }
 
 TEST(DirList, names_ending_in_a_period_or_a_blank_are_listed_here)
@@ -181,7 +209,10 @@ TEST(DirList, directories_whose_path_does_not_fit_are_left_out_never_cut)
     std::string list = read_file(f.c + "/dir.lst");
     // 20 levels of 201 characters fit; the 21st would pass 4091 and is left out with the 22nd.
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 20);
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    std::string path = f.c;
+    for (int level = 0; level < 21; ++level) path += "/" + std::string(200, 'n');
+    EXPECT_EQ(r.out,
+              "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + path + "' (its path is too long)\n");
 }
 
 TEST(DirList, a_directory_whose_host_path_the_host_cannot_take_is_left_out)
@@ -202,7 +233,12 @@ TEST(DirList, a_directory_whose_host_path_the_host_cannot_take_is_left_out)
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), levels + 1);
     const std::string reachable_line = list.substr(list.rfind('\\', list.size() - 3) + 1);
     EXPECT_EQ(reachable_line, reachable + "\r\n");
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
+    // The one left out is beside the one listed last.
+    std::string chain = list.substr(list.rfind('\n', list.size() - 3) + 1);
+    chain = chain.substr(0, chain.rfind('\\'));
+    std::replace(chain.begin(), chain.end(), '\\', '/');
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + f.c + chain + "/" + too_long +
+                         "' (its path is too long)\n");
     // The directory listed can be entered.
     r = run_in_process(f, {"aaa"});
     EXPECT_EQ(f.appended().size(), std::string("@CD \r\n").size() + 4095 - static_cast<std::size_t>(root)) << r.out;
@@ -220,9 +256,12 @@ TEST(DirList, a_deep_tree_needs_neither_stack_nor_a_descriptor_per_level)
     tight.open_files_limit = 32;
     ProcessResult r = run_kaz(f, {"-m"}, tight);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 1 directory left out\n");
     std::string list = read_file(f.c + "/dir.lst");
     const auto fit = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2045, (4095 - f.c.size()) / 2));
+    std::string first = f.c;
+    for (std::ptrdiff_t level = 0; level <= fit; ++level) first += "/d";
+    EXPECT_EQ(r.out,
+              "KAZ: compiling directory list\nKAZ: 1 directory left out: '" + first + "' (its path is too long)\n");
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), fit);
     EXPECT_TRUE(stray_temporaries(f.c).empty());
 }
@@ -393,7 +432,9 @@ TEST(DirList, a_hidden_file_that_cannot_be_read_never_lets_a_hidden_name_into_th
             EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n\\Work\\Open\r\n") << c.name;
         } else {
             // Which of its subdirectories are hidden is unknown: all are left out, and counted.
-            EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 2 directories left out\n") << c.name;
+            EXPECT_EQ(r.out, "KAZ: compiling directory list\nKAZ: 2 directories left out: the 2 in '" + f.c +
+                                 "/Work' (its .hidden cannot be read)\n")
+                << c.name;
             EXPECT_EQ(read_file(f.c + "/dir.lst"), "\\Work\r\n") << c.name;
         }
     }
@@ -494,10 +535,29 @@ TEST(DirList, a_signal_the_caller_ignores_stays_ignored)
     FAIL() << "every compile ended before the signal could reach it";
 }
 
+// What a run killed while it writes the file at path leaves beside it: its
+// unfinished file, as the program writes it, in a child killed outright.
+std::string left_by_a_killed_run(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::vector<std::string> before = list_names(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::optional<TempFile> temp = TempFile::create_beside(path);
+        if (temp && temp->write("\\half\r\n")) raise(SIGKILL);
+        _exit(1);
+    }
+    if (wait_for_exit(child) != -SIGKILL) ADD_FAILURE() << "no unfinished file beside " << path;
+    for (const std::string& name : list_names(folder))
+        if (std::find(before.begin(), before.end(), name) == before.end()) return name;
+    ADD_FAILURE() << "nothing left beside " << path;
+    return "";
+}
+
 // SIGKILL leaves the unfinished list behind; a later compile removes it once
-// it is clearly abandoned, and nothing that may still be in use or that is
-// not of its making.
-TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_are_clearly_abandoned)
+// it is clearly abandoned, and nothing that may still be in use or that it
+// cannot prove it made, whatever its name.
+TEST(DirList, a_compile_removes_the_unfinished_files_of_killed_runs_once_they_are_clearly_abandoned)
 {
     DriveFixture f;
     make_wide_tree(f.c, 20000);
@@ -506,41 +566,149 @@ TEST(DirList, a_compile_removes_the_unfinished_lists_of_killed_runs_once_they_ar
               -SIGKILL);
     const std::vector<std::string> killed = stray_temporaries(f.c);
     ASSERT_EQ(killed.size(), 1u);
-    const auto make_file = [](const std::string& path) { write_file(path, "\\half\r\n"); };
-    struct Case {
-        std::string name;
-        bool old;      // untouched for an hour
-        bool removed;
-        std::function<void(const std::string&)> make;
-    } cases[] = {
-        {killed[0], true, true, nullptr},
-        {".dir.lst.Fresh1", false, false, make_file},  // may be a run's that has just begun
-        {".dir.lst.Held01", true, false, make_file},   // a run holds it (locked below)
-        {".dir.lst.abc", true, false, make_file},      // not a name of its kind
-        {".dir.lst.abc123.x", true, false, make_file},
-        {".hidden.Abc123", true, false, make_file},
-        {".dir.lst.Link01", true, false, [&](const std::string& path) {
-             if (symlink((f.c + "/dir.lst").c_str(), path.c_str()) != 0) ADD_FAILURE();
-         }},
-        {".dir.lst.Dir001", true, false, [](const std::string& path) { mkdir(path.c_str(), 0755); }},
-        {".dir.lst.Other1", true, !running_as_root(), [](const std::string& path) {
-             write_file(path, "");
-             if (running_as_root() && chown(path.c_str(), 65534, 65534) != 0) ADD_FAILURE();
-         }},
+    const std::string list = f.c + "/dir.lst";
+    const auto user_file = [&](const std::string& name) {
+        return [&f, name] {
+            write_file(f.c + "/" + name, "\\GAMES\r\n");
+            return name;
+        };
     };
-    for (const Case& c : cases) {
-        const std::string path = f.c + "/" + c.name;
-        if (c.make) c.make(path);
-        const struct timespec hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-        if (c.old) {
-            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << c.name;
-        }
+    const auto leftover = [&](const std::string& beside) {
+        return [&, beside] { return left_by_a_killed_run(f.c + "/" + beside); };
+    };
+    constexpr long minute = 60, hour = 3600;
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;  // makes the file, returns its name
+        long age;
+        bool removed;
+    } cases[] = {
+        {"the list of a compile killed", [&] { return killed[0]; }, hour, true},
+        {"a killed run's index", leftover("dir.idx"), hour, true},
+        {"a killed run's .hidden", leftover(".hidden"), hour, true},
+        {"a minute old: the run may only be slow", leftover("dir.lst"), minute, false},
+        // The user's own files, whatever they look like.
+        {"backup", user_file(".dir.lst.backup"), hour, false},
+        {"old123", user_file(".dir.lst.old123"), hour, false},
+        {"BACKUP", user_file(".dir.lst.BACKUP"), hour, false},
+        {"index backup", user_file(".dir.idx.backup"), hour, false},
+        {"seven characters", user_file(".dir.lst.backup1"), hour, false},
+        {"abc123.x", user_file(".dir.lst.abc123.x"), hour, false},
+        {".hidden's look-alike", user_file(".hidden.Abc123"), hour, false},
+        {"a leftover's name over the user's bytes",
+         [&] {
+             const std::string name = left_by_a_killed_run(list);
+             write_file(f.c + "/" + name, "\\GAMES\r\n");
+             return name;
+         },
+         hour, false},
+        {"a leftover's bytes under another leftover's name",
+         [&] {
+             const std::string from = left_by_a_killed_run(list), to = left_by_a_killed_run(list);
+             write_file(f.c + "/" + to, read_file(f.c + "/" + from));
+             std::remove((f.c + "/" + from).c_str());
+             return to;
+         },
+         hour, false},
+        {"held by a run (locked below)", leftover("dir.lst"), hour, false},
+        {"a link to a leftover",
+         [&] {
+             const std::string name = left_by_a_killed_run(list), link = left_by_a_killed_run(list);
+             std::remove((f.c + "/" + link).c_str());
+             if (symlink(name.c_str(), (f.c + "/" + link).c_str()) != 0) ADD_FAILURE();
+             std::remove((f.c + "/" + name).c_str());
+             return link;
+         },
+         hour, false},
+        {"another user's",
+         [&] {
+             const std::string name = left_by_a_killed_run(list);
+             if (running_as_root() && chown((f.c + "/" + name).c_str(), 65534, 65534) != 0) ADD_FAILURE();
+             return name;
+         },
+         hour, !running_as_root()},
+    };
+    // All made first: each killed run's own start removes what is old already.
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.make());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const struct timespec then[2] = {{time(nullptr) - cases[i].age, 0}, {time(nullptr) - cases[i].age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (f.c + "/" + names[i]).c_str(), then, AT_SYMLINK_NOFOLLOW), 0) << cases[i].what;
     }
-    const int held = open((f.c + "/.dir.lst.Held01").c_str(), O_RDWR);
+    const auto held_case = std::find_if(std::begin(cases), std::end(cases),
+                                        [](const Case& c) { return std::string_view(c.what).starts_with("held"); });
+    const int held = open((f.c + "/" + names[static_cast<std::size_t>(held_case - std::begin(cases))]).c_str(), O_RDWR);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
     close(held);
-    for (const Case& c : cases) EXPECT_EQ(exists(f.c + "/" + c.name), !c.removed) << c.name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        struct stat info;
+        EXPECT_EQ(lstat((f.c + "/" + names[i]).c_str(), &info) != 0, cases[i].removed)
+            << cases[i].what << ": " << names[i];
+    }
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+}
+
+// A compile made slow by strace, which holds back each read of a directory
+// by 20 ms: on one thread the walk takes seconds whatever the machine.
+struct SlowCompile {
+    std::string strace = shell_output("command -v strace | tr -d '\\n'");
+    std::vector<std::string> args;
+    SlowCompile(DriveFixture& f)
+    {
+        // One top-level folder, whose name the line shows escaped, with 60
+        // directories below it that the walk reads.
+        for (int i = 0; i < 60; ++i) make_dirs(f.c, {"Slow\x1b[31m/d" + std::to_string(i) + "/leaf"});
+        f.env["KAZ_THREADS"] = "1";
+        f.env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run under ptrace
+        args = {
+            "-f",       "-qq", "-o", "/dev/null", "-e", "trace=getdents64", "-e", "inject=getdents64:delay_enter=20000",
+            KAZ_BINARY, f.cmd, "-m"};
+    }
+};
+
+// At a terminal a long compile shows how far it has come on one line,
+// written over in place and cleared at the end, never wider than the
+// terminal and never with a raw control character of a name.
+TEST(DirList, a_long_compile_at_a_terminal_shows_its_progress_on_one_line_and_clears_it)
+{
+    DriveFixture f;
+    SlowCompile slow(f);
+    if (slow.strace.empty()) GTEST_SKIP() << "strace is not installed";
+    PtyProcess terminal(slow.args, f.env, f.c, slow.strace);
+    const std::string progress = "\rKAZ: ";
+    ASSERT_TRUE(terminal.wait_for(progress, 60000)) << terminal.seen;
+    ASSERT_EQ(terminal.finish(60000), 0) << terminal.seen;
+    const std::string& seen = terminal.seen;
+    ASSERT_TRUE(seen.starts_with("KAZ: compiling directory list\r\n" + progress)) << seen;
+    const std::size_t last = seen.rfind(progress);
+    const std::size_t cleared = seen.find('\r', last + 1);
+    ASSERT_NE(cleared, std::string::npos) << seen;
+    // Blanks over the line, back to its start, and nothing after.
+    EXPECT_EQ(seen.substr(cleared), "\r" + std::string(seen.size() - cleared - 2, ' ') + "\r") << seen;
+    const std::string lines = seen.substr(seen.find('\n') + 1, cleared - seen.find('\n') - 1);
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
+    EXPECT_NE(lines.find(" so far, reading '" + f.c.substr(0, 10)), std::string::npos) << lines;
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < lines.size(); at = lines.find('\r', at + 1)) {
+        const std::size_t end = std::min(lines.find('\r', at + 1), lines.size());
+        widest = std::max(widest, end - at - 1);
+    }
+    EXPECT_LT(widest, 80u) << lines;  // the terminal's 80 columns: a line as wide would wrap
+    EXPECT_EQ(seen.size() - cleared - 2, widest) << seen;
+    EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
+}
+
+// Where the output is not a terminal, the same compile prints its heading
+// alone: lists, messages and scripts read what they always read.
+TEST(DirList, a_long_compile_prints_no_progress_where_the_output_is_not_a_terminal)
+{
+    DriveFixture f;
+    SlowCompile slow(f);
+    if (slow.strace.empty()) GTEST_SKIP() << "strace is not installed";
+    const ProcessResult r = run_process(slow.strace, slow.args, f.env);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "KAZ: compiling directory list\n");
     EXPECT_EQ(read_file(f.c + "/dir.lst"), find_as_list(f.c));
 }
 

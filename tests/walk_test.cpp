@@ -165,6 +165,19 @@ Walked walk_on_one_thread(const TreeTable& table, std::size_t root_units = 3)
     });
 }
 
+// The first directory a walk left out, as "\\folder\\name (why)", or the
+// folder whose .hidden cannot be read and how many it had; "" for none.
+std::string described(const FirstLeftOut& first)
+{
+    switch (first.why) {
+        case FirstLeftOut::Why::none: return "";
+        case FirstLeftOut::Why::name: return first.folder + "\\" + first.name + " (name)";
+        case FirstLeftOut::Why::path_too_long: return first.folder + "\\" + first.name + " (path)";
+        case FirstLeftOut::Why::hidden_names_unknown: return first.folder + " (" + std::to_string(first.count) + " unknown)";
+    }
+    return "?";
+}
+
 std::string lines(const std::vector<std::string>& paths)
 {
     std::string text;
@@ -183,6 +196,7 @@ TEST(Walk, each_directory_is_listed_before_its_subdirectories_and_what_a_line_ca
         std::vector<std::string> listed;
         int left_out;
         std::size_t root_units = 3;
+        std::string first_left_out = "";
     } cases[] = {
         {"depth first", {{"A", "A/B", "A/B/C", "Work"}}, {"\\A", "\\A\\B", "\\A\\B\\C", "\\Work"}, 0},
         {"in the order the file system gives", {{"Zeta", "Alpha", "Zeta/b", "Zeta/a"}},
@@ -190,26 +204,28 @@ TEST(Walk, each_directory_is_listed_before_its_subdirectories_and_what_a_line_ca
         {"period names are passed by with their subtrees, uncounted", {{".config", ".config/x", "Shown", "Shown/.git"}},
          {"\\Shown"}, 0},
         {"a name no line can carry is left out with its subtree", {{"bad\rname", "bad\rname/x", "end\x1Amark", "ok"}},
-         {"\\ok"}, 2},
+         {"\\ok"}, 2, 3, "\\bad\rname (name)"},
         {"a path too long for a line is left out, never cut", {{longest, longest + "/abcd", longest + "/abcd/x"}},
-         {"\\" + longest}, 1},
+         {"\\" + longest}, 1, 3, "\\" + longest + "\\abcd (path)"},
         {"a path the host cannot take below its root is left out", {{"ab", "abcdefghij", "abcdefghij/x"}}, {"\\ab"}, 1,
-         kaz_path_units - 10},
+         kaz_path_units - 10, "\\abcdefghij (path)"},
         {"a directory whose .hidden cannot be read has its subdirectories left out",
-         {{"Mixed", "Mixed/Secret", "Mixed/Open", "Mixed/Open/x", "After"}, {"\\Mixed"}},
-         {"\\Mixed", "\\After"}, 2},
+         {{"Mixed", "Mixed/Secret", "Mixed/Open", "Mixed/Open/x", "After", "After/end\x1Amark"}, {"\\Mixed"}},
+         {"\\Mixed", "\\After"}, 3, 3, "\\Mixed (2 unknown)"},
         {"an unreadable directory is listed, not walked, not counted",
          {{"Locked", "Locked/inside", "Open"}, {}, {"\\Locked"}}, {"\\Locked", "\\Open"}, 0},
     };
     for (const Case& c : cases) {
         const TreeTable table(c.tree);
         TableListings listings(table);
+        WalkReport report;
         const Walked walked = walk_with([&](ListWriter& writer) {
             PathBuffer path;
-            return walk_listings(listings, writer, path, c.root_units);
+            return walk_listings(listings, writer, path, c.root_units, &report);
         });
         EXPECT_EQ(walked.list, lines(c.listed)) << c.what;
         EXPECT_EQ(walked.left_out, c.left_out) << c.what;
+        EXPECT_EQ(described(report.first_left_out), c.first_left_out) << c.what;
         EXPECT_TRUE(listings.all_left()) << c.what;
     }
 }
@@ -286,17 +302,21 @@ TEST(Walk, reading_ahead_gives_the_one_thread_walk_and_reads_each_directory_once
     for (const Tree& tree : varied_trees()) {
         const TreeTable table(tree);
         TableSource alone(table);
+        WalkReport alone_report;
         const Walked one_thread = walk_with([&](ListWriter& writer) {
             PathBuffer path;
-            return walk_directories(alone, writer, path);
+            return walk_directories(alone, writer, path, &alone_report);
         });
         for (const std::size_t threads : {2, 3, 8}) {
             std::deque<TableSource> sources;
             std::vector<DirectorySource*> pointers;
             for (std::size_t i = 0; i < threads; ++i) pointers.push_back(&sources.emplace_back(table));
-            const Walked walked = walk_with([&](ListWriter& writer) { return walk_reading_ahead(pointers, writer); });
+            WalkReport report;
+            const Walked walked =
+                walk_with([&](ListWriter& writer) { return walk_reading_ahead(pointers, writer, &report); });
             EXPECT_TRUE(walked.list == one_thread.list) << threads << " threads";
             EXPECT_EQ(walked.left_out, one_thread.left_out) << threads << " threads";
+            EXPECT_EQ(described(report.first_left_out), described(alone_report.first_left_out)) << threads << " threads";
             std::map<std::string, int> reads;
             for (const TableSource& source : sources)
                 for (const auto& [path, count] : source.reads) reads[path] += count;

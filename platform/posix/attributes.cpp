@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "platform/attributes.h"
-#include "platform/internal.h"
-#include "platform/process.h"
+#include "platform/files.h"
 #include "posix.h"
 
 namespace {
@@ -47,36 +46,12 @@ bool names(const std::string& line, const std::string& name)
     return line == name || (line.size() == name.size() + 1 && line.back() == '\r' && line.compare(0, name.size(), name) == 0);
 }
 
-bool write_all(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
+// Written beside it and put in its place in one step, as every file the
+// program writes; an abandoned one is removed as theirs are.
 bool replace_file(const std::string& path, const std::string& text, mode_t mode)
 {
-    std::string temp = path + ".XXXXXX";
-    int fd;
-    {
-        SignalHold hold;
-        fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd >= 0) register_temp_file(temp.c_str());
-    }
-    if (fd < 0) return false;
-    // A file system without modes (FAT through FUSE) refuses to set one:
-    // the mode does not matter there, and the file is written all the same.
-    static_cast<void>(fchmod(fd, mode));
-    bool written_whole = write_all(fd, text);
-    if (close(fd) != 0) written_whole = false;
-    if (written_whole && rename(temp.c_str(), path.c_str()) != 0) written_whole = false;
-    if (!written_whole) unlink(temp.c_str());
-    forget_temp_file(temp.c_str());
-    return written_whole;
+    std::optional<TempFile> temp = TempFile::create_beside(path, static_cast<int>(mode));
+    return temp && temp->write(text) && temp->publish(path);
 }
 
 mode_t mode_of(const std::string& path)

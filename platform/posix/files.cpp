@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include "platform_features.h"
@@ -66,21 +67,13 @@ int open_regular(int dir_fd, const char* name, int flags, struct stat* info = nu
     return fd;
 }
 
-// A run killed outright (SIGKILL, a crash, a power cut) cannot remove its
-// unfinished file. A later run that writes beside it removes the files of
-// its own kind, prefix and the six letters or digits of mkostemp, once they
-// are clearly abandoned: the user's own regular files, untouched for some
-// minutes, that no run holds. A run holds its file locked from creating it
-// to publishing it, so a slow run's file is never taken for an abandoned
-// one; where the file system has no locks the age alone decides.
-constexpr time_t abandoned_after_seconds = 5 * 60;
-
-bool made_by_mkostemp(std::string_view name, std::string_view prefix)
+bool ends_in_mark(int fd, const struct stat& info, std::string_view tag)
 {
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-    for (const char c : name.substr(prefix.size()))
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    return true;
+    const std::string mark = unfinished_mark(tag);
+    if (info.st_size < static_cast<off_t>(mark.size())) return false;
+    std::string last(mark.size(), '\0');
+    const ssize_t got = pread(fd, last.data(), last.size(), info.st_size - static_cast<off_t>(mark.size()));
+    return got == static_cast<ssize_t>(last.size()) && last == mark;
 }
 
 bool left_alone(int dir_fd, const char* name, time_t now, struct stat* info)
@@ -89,15 +82,19 @@ bool left_alone(int dir_fd, const char* name, time_t now, struct stat* info)
            info->st_uid == geteuid() && info->st_nlink == 1 && now - info->st_mtime > abandoned_after_seconds;
 }
 
-void remove_abandoned(const std::string& folder, std::string_view prefix)
+// The unfinished files that killed runs left in folder: the user's own
+// regular files, untouched for some minutes, that no run holds, whose name
+// and last bytes both say what they are.
+void remove_abandoned(const std::string& folder)
 {
     DIR* entries = opendir(folder.c_str());
     if (!entries) return;
     const int dir_fd = dirfd(entries);
     const time_t now = time(nullptr);
     while (const dirent* entry = readdir(entries)) {
+        const std::optional<std::string_view> tag = unfinished_tag(entry->d_name);
         struct stat named;
-        if (!made_by_mkostemp(entry->d_name, prefix) || !left_alone(dir_fd, entry->d_name, now, &named)) continue;
+        if (!tag || !left_alone(dir_fd, entry->d_name, now, &named)) continue;
         // Opened only once known to be a regular file: opening a device can act on it.
         const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
@@ -105,7 +102,8 @@ void remove_abandoned(const std::string& folder, std::string_view prefix)
         const bool same = fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
         // A shared lock, which a file opened for reading can take on every
         // file system that has locks, and which the writer's lock keeps off.
-        if (same && (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)) unlinkat(dir_fd, entry->d_name, 0);
+        const bool unheld = same && (flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+        if (unheld && ends_in_mark(fd, opened, *tag)) unlinkat(dir_fd, entry->d_name, 0);
         ::close(fd);
     }
     closedir(entries);
@@ -237,28 +235,38 @@ bool File::close()
     return closed;
 }
 
-std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
+std::optional<TempFile> TempFile::create_beside(const std::string& host_path, int posix_mode)
 {
     const std::size_t slash = host_path.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
-    const std::string folder = slash == 0 ? std::string("/") : host_path.substr(0, slash);
-    const std::string prefix = std::string(".").append(host_path, slash + 1).append(".");
-    remove_abandoned(folder, prefix);
-    std::string name = host_path.substr(0, slash + 1).append(prefix).append("XXXXXX");
-    int fd;
-    {
-        SignalHold hold;  // registered for removal before any signal can end the run
-        fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) register_temp_file(name.c_str());
+    remove_abandoned(slash == 0 ? std::string("/") : host_path.substr(0, slash));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tag;
+        std::string name = host_path.substr(0, slash + 1) + new_unfinished_name(host_path.substr(slash + 1), tag);
+        int fd;
+        {
+            SignalHold hold;  // registered for removal before any signal can end the run
+            fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) register_temp_file(name.c_str());
+        }
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return std::nullopt;
+        // Held until the close: a later run never takes it for abandoned.
+        flock(fd, LOCK_EX | LOCK_NB);
+        // Made private; it gets the mode asked for, or the one a new file
+        // would have. A file system without modes (FAT through FUSE) refuses
+        // one: the mode does not matter there.
+        if (posix_mode < 0) {
+            const mode_t mask = umask(0);
+            umask(mask);
+            posix_mode = static_cast<int>(0666 & ~mask);
+        }
+        static_cast<void>(fchmod(fd, static_cast<mode_t>(posix_mode)));
+        TempFile file(fd, std::move(name), unfinished_mark(tag));
+        if (!file.begin()) return std::nullopt;
+        return std::optional<TempFile>(std::move(file));
     }
-    if (fd < 0) return std::nullopt;
-    // Held until the close: a later run never takes it for abandoned.
-    flock(fd, LOCK_EX | LOCK_NB);
-    // mkostemp makes the file private; it gets the mode a new file would have.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return TempFile(fd, std::move(name));
+    return std::nullopt;
 }
 
 bool close_handle(std::intptr_t handle) { return ::close(as_fd(handle)) == 0; }
@@ -269,5 +277,12 @@ bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view
 {
     return lseek(as_fd(handle), static_cast<off_t>(offset), SEEK_SET) >= 0 && write_all(as_fd(handle), bytes);
 }
+
+bool resize_handle(std::intptr_t handle, long long size)
+{
+    return ftruncate(as_fd(handle), static_cast<off_t>(size)) == 0;
+}
+
+bool random_bytes(std::span<unsigned char> bytes) { return getentropy(bytes.data(), bytes.size()) == 0; }
 
 bool rename_over(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

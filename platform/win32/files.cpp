@@ -1,6 +1,7 @@
 // Files on Windows, through the system's own handles and wide paths: bytes
 // go to the disk as they are, so line breaks are whatever the caller wrote.
 #include <windows.h>
+#include <ntsecapi.h>  // RtlGenRandom
 
 #include "platform/files.h"
 #include "platform/internal.h"
@@ -167,16 +168,79 @@ bool File::close()
     return closed;
 }
 
-std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
+namespace {
+
+unsigned long long joined(DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; }
+
+bool ends_in_mark(HANDLE file, unsigned long long size, std::string_view tag)
+{
+    const std::string mark = unfinished_mark(tag);
+    if (size < mark.size()) return false;
+    OVERLAPPED place{};
+    const unsigned long long at = size - mark.size();
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    std::string last(mark.size(), '\0');
+    DWORD got = 0;
+    return ReadFile(file, last.data(), static_cast<DWORD>(last.size()), &got, &place) && got == last.size() &&
+           last == mark;
+}
+
+// Opened with no sharing at all, a file that any other handle holds (a run
+// still writing it, a program reading it) is not opened; and the handle
+// that found it abandoned is the one that deletes it.
+void remove_if_abandoned(const std::wstring& path, std::string_view tag, unsigned long long now)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    constexpr unsigned long long ticks_a_second = 10000000;  // FILETIME counts 100 ns
+    const bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                       info.nNumberOfLinks == 1;
+    const unsigned long long written =
+        plain ? joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) : now;
+    if (plain && now > written && (now - written) / ticks_a_second > abandoned_after_seconds &&
+        ends_in_mark(file, joined(info.nFileSizeHigh, info.nFileSizeLow), tag)) {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    }
+    CloseHandle(file);
+}
+
+// The unfinished files that killed runs left in folder (a path ending in
+// its separator), whose name and last bytes both say what they are.
+void remove_abandoned(const std::string& folder)
+{
+    const std::wstring wide_folder = wide_path(folder);
+    if (wide_folder.empty()) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wide_folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        const std::optional<std::string> name = to_utf8(found.cFileName);
+        const std::optional<std::string_view> tag = name ? unfinished_tag(*name) : std::nullopt;
+        if (tag)
+            remove_if_abandoned(wide_folder + found.cFileName, *tag, joined(now.dwHighDateTime, now.dwLowDateTime));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
+
+std::optional<TempFile> TempFile::create_beside(const std::string& host_path, int)
 {
     const std::size_t slash = host_path.find_last_of("\\/");
     if (slash == std::string::npos) return std::nullopt;
-    const std::string stem = host_path.substr(0, slash + 1) + "." + host_path.substr(slash + 1) + ".";
+    remove_abandoned(host_path.substr(0, slash + 1));
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        const unsigned long tag = (GetCurrentProcessId() * 7919ul + GetTickCount() + attempt * 104729ul) % 1000000ul;
-        std::snprintf(suffix, sizeof suffix, "%06lu", tag);
-        std::string name = stem + suffix;
+        std::string tag;
+        std::string name = host_path.substr(0, slash + 1) + new_unfinished_name(host_path.substr(slash + 1), tag);
         HANDLE handle;
         {
             SignalHold hold;  // registered for removal before any console event can end the run
@@ -189,8 +253,11 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path)
                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
-        if (handle != INVALID_HANDLE_VALUE) return TempFile(as_value(handle), std::move(name));
-        if (GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+        TempFile file(as_value(handle), std::move(name), unfinished_mark(tag));
+        if (!file.begin()) return std::nullopt;
+        return std::optional<TempFile>(std::move(file));
     }
     return std::nullopt;
 }
@@ -204,6 +271,18 @@ bool write_to_handle_at(std::intptr_t handle, long long offset, std::string_view
     LARGE_INTEGER at{};
     at.QuadPart = offset;
     return SetFilePointerEx(as_handle(handle), at, nullptr, FILE_BEGIN) && write_all(as_handle(handle), bytes);
+}
+
+bool resize_handle(std::intptr_t handle, long long size)
+{
+    LARGE_INTEGER at{};
+    at.QuadPart = size;
+    return SetFilePointerEx(as_handle(handle), at, nullptr, FILE_BEGIN) && SetEndOfFile(as_handle(handle));
+}
+
+bool random_bytes(std::span<unsigned char> bytes)
+{
+    return RtlGenRandom(bytes.data(), static_cast<ULONG>(bytes.size())) != FALSE;
 }
 
 namespace {

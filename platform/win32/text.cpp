@@ -79,11 +79,11 @@ bool to_wide(const char* utf8, wchar_t* out, std::size_t out_size)
     return size > 0;
 }
 
-StandardOutput::StandardOutput() = default;
+namespace {
 
-void StandardOutput::write(std::string_view text)
+void write_to_standard(DWORD which, std::string_view text)
 {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = GetStdHandle(which);
     if (out == nullptr || out == INVALID_HANDLE_VALUE || text.empty()) return;
     DWORD mode;
     if (GetConsoleMode(out, &mode)) {
@@ -103,6 +103,29 @@ void StandardOutput::write(std::string_view text)
     if (const std::optional<std::string> bytes = narrowed(shown_wide(text), GetConsoleOutputCP(), 0))
         static_cast<void>(write_to_handle(reinterpret_cast<std::intptr_t>(out), *bytes));
 }
+
+// The visible width of the console window, or 0 when the stream is no console.
+std::size_t console_columns(DWORD which)
+{
+    HANDLE out = GetStdHandle(which);
+    DWORD mode;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info) || info.srWindow.Right < info.srWindow.Left) return 80;
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+}  // namespace
+
+StandardOutput::StandardOutput() = default;
+
+void StandardOutput::write(std::string_view text) { write_to_standard(STD_OUTPUT_HANDLE, text); }
+
+std::size_t StandardOutput::terminal_columns() const { return console_columns(STD_OUTPUT_HANDLE); }
+
+void StandardError::write(std::string_view text) { write_to_standard(STD_ERROR_HANDLE, text); }
+
+std::size_t StandardError::terminal_columns() const { return console_columns(STD_ERROR_HANDLE); }
 
 std::optional<std::string> command_file_bytes(std::string_view line)
 {

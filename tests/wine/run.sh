@@ -129,8 +129,19 @@ output=$({
   printf 'echo step attrib\nattrib d:\\dir.lst\n'
 } | session)
 
-left_out="KAZ: compiling directory list"$'\n'"KAZ: $((4 + ${#devices[@]} + ${#forbidden[@]})) directories left out"
-check "$output" compile   "$left_out"$'\nstatus 0\nd:\\'
+# The message names the first left out, whichever the walk meets first, and
+# counts the rest.
+left_out=$((4 + ${#devices[@]} + ${#forbidden[@]}))
+check_left_out() {  # check_left_out OUTPUT STEP BEFORE AFTER: BEFORE, the compile's lines, AFTER
+    local got
+    got=$(after "$1" "$2")
+    if [[ $got == "$3KAZ: compiling directory list"$'\n'"KAZ: $left_out directories left out: 'D:\\"*") and $((left_out - 1)) more$4" ]]; then
+      pass "$2"
+    else
+      fail "$2"; printf -- '--- got\n%s\n' "$got"
+    fi
+}
+check_left_out "$output" compile "" $'\nstatus 0\nd:\\'
 check "$output" games     $'status 1\nd:\\Games'
 check "$output" up        $'status 0\nd:\\'
 check "$output" ampersand $'status 1\nd:\\R&D'
@@ -140,8 +151,8 @@ check "$output" blank     $'status 1\nd:\\My Docs'
 check "$output" named     $'KAZ: compiling directory list for E:\nstatus 1\nE:\\Only'
 check "$output" drive     $'status 1\nd:\\Games'
 check "$output" back      $'status 1\nd:\\Games\\Id'
-check "$output" stale     $'KAZ: directory list requires updating\n'"$left_out"$'\nstatus 1\nd:\\Work\\New\\Old'
-check "$output" retry     $'KAZ: couldn\'t find \'fresh\'\n'"$left_out"$'\nstatus 1\nd:\\Fresh'
+check_left_out "$output" stale $'KAZ: directory list requires updating\n' $'\nstatus 1\nd:\\Work\\New\\Old'
+check_left_out "$output" retry $'KAZ: couldn\'t find \'fresh\'\n' $'\nstatus 1\nd:\\Fresh'
 check "$output" missing   $'KAZ: couldn\'t find \'zzz\'\nKAZ: recompile and retry [Y/n]: N\nstatus 0\nd:\\Fresh'
 check "$output" acute     $'status 1\nd:\\Música'
 check "$output" tilde     $'status 1\nd:\\Niño'
@@ -621,6 +632,75 @@ for i in range(200):
   if [ "$(printf '%s\n' "$compiled" | tail -n 1)" = "exit 58" ] && cmp -s "$base/old.lst" "$f/dir.lst" &&
      [ -z "$unfinished" ] && [ "$(cat "$f/compile.cmd")" = $'@rem\r' ]; then pass "Ctrl-C during a compile"
   else fail "Ctrl-C during a compile (left: ${unfinished:-nothing}; list: $(od -c "$f/dir.lst" | head -2))"; printf '%s\n' "$compiled"; fi
+fi
+
+# A compile killed outright (kill -9) leaves its unfinished list behind,
+# which ends in a mark naming its name's random letters. A later compile
+# beside it removes it once it is clearly abandoned, untouched for five
+# minutes, and nothing it cannot prove it made, whatever the name.
+k="$base/k"
+python3 -c 'import os, sys
+for i in range(100):
+    for j in range(100): os.makedirs(f"{sys.argv[1]}/T{i}/S{j}")' "$k"
+ln -sfn "$k" "$WINEPREFIX/dosdevices/k:"
+printf '@rem\r\n' > "$base/killed.cmd"
+ln -sfn "$base/killed.cmd" "$d/killed.cmd"
+unfinished_lists() { compgen -G "$k/.dir.lst.kaz-unfinished-*"; }
+kill_a_compile() {  # leaves one more unfinished list in k:, if a round lands before the compile ends
+  local before pid status round
+  before=$(unfinished_lists | wc -l)
+  for round in 1 2 3 4; do
+    (cd "$k" && exec "$wine" 't:\kaz\kaz.exe' 'd:\killed.cmd' -mk > /dev/null 2>&1) &
+    pid=$!
+    until [ "$(unfinished_lists | wc -l)" -gt "$before" ] || ! kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
+    kill -9 "$pid" 2> /dev/null
+    { wait "$pid"; status=$?; } 2> /dev/null
+    [ "$status" = 137 ] && return
+  done
+}
+kill_a_compile
+old=$(unfinished_lists)
+kill_a_compile
+fresh=$(unfinished_lists | grep -vxF "$old")
+look_alike="$k/.dir.lst.kaz-unfinished-0000000000000000"
+printf '\\Mine\r\n' | tee "$k/.dir.lst.backup" "$k/.dir.lst.old123" > "$look_alike"
+touch -d '1 hour ago' "$old" "$k/.dir.lst.backup" "$k/.dir.lst.old123" "$look_alike"
+touch -d '1 minute ago' "$fresh"
+killed=$({
+  printf '@echo off\nset PATH=t:\\;%%PATH%%\nk:\ncd \\\n'
+  step killed_compile "-m"
+} | session)
+check "$killed" killed_compile $'KAZ: compiling directory list\nstatus 0\nk:\\'
+if [ -n "$old" ] && [ -n "$fresh" ] && [ ! -e "$old" ] && [ -e "$fresh" ] && [ -e "$k/.dir.lst.backup" ] &&
+   [ -e "$k/.dir.lst.old123" ] && [ -e "$look_alike" ]; then
+  pass "a killed compile's list removed once abandoned, nothing else"
+else
+  fail "killed compiles: old ${old:-none}, fresh ${fresh:-none}; left: $(compgen -G "$k/.*")"
+fi
+
+# At a console a long compile shows how far it has come on one line,
+# written over in place and cleared at the end. script(1) gives Wine one;
+# the compile is held still for a moment once its walk has begun, so that
+# the walk has run for over a second however fast the machine.
+if command -v script > /dev/null; then
+  cat > "$base/held.sh" << 'HELD'
+KAZ_THREADS=1 "$1" 't:\kaz\kaz.exe' 'd:\killed.cmd' -mk < /dev/tty &
+pid=$!
+until ls "$2"/.dir.lst.kaz-unfinished-* > /dev/null 2>&1 || ! kill -0 "$pid" 2> /dev/null; do sleep 0.01; done
+kill -STOP "$pid"; sleep 1.5; kill -CONT "$pid"
+wait "$pid"
+HELD
+  progress=$(cd "$base" && SHELL=/bin/sh timeout 120 script -qefc "sh '$base/held.sh' '$wine' '$k'" /dev/null < /dev/null 2>&1)
+  after_progress=${progress##* so far, reading }
+  case "$progress" in
+    *"KAZ: compiling directory list for K:"*" so far, reading 'K:\T"*)
+      # Wine's console draws the blanks written over the line as an erase.
+      case "$after_progress" in
+        *$'\r\e[K'* | *$'\r'"          "*) pass "progress at a console, cleared at the end" ;;
+        *) fail "progress at a console not cleared"; printf '%s\n' "$after_progress" | od -c | tail -5 ;;
+      esac ;;
+    *) fail "no progress at a console"; printf '%s\n' "$progress" | od -c | head -20 ;;
+  esac
 fi
 
 # The launcher is never written, and every run removed its own command file.
