@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# kaz -m against find and fd on the same generated tree, in one run, warm and
-# with the page cache dropped before every run.
+# kaz -m against find, fd, bfs and plocate's updatedb on the same generated
+# tree, in one run, warm and with the page cache dropped before every run.
 #   bench/compile.sh [--check] [--syscalls] [--runs N] [--cold-runs N] [DIRECTORIES...]
 #     DIRECTORIES   tree sizes (default 100000), or usrN for a real tree: N
 #                   copies of /usr, files hard-linked; trees are cached in $BENCH_DIR
@@ -12,10 +12,13 @@
 # KAZ names the binary to measure (default build/kaz), KAZ_BASE the binary the
 # speed target is set against (see build_base.sh); without it that row is left
 # out. KAZ_BASE_TARGET is that target (default 1: no slower; empty for none).
+# Each table's raw figures are appended to $BENCH_OUT/figures.jsonl (default
+# BENCH_OUT: $BENCH_DIR/results), which charts.py draws.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
 bench=${BENCH_DIR:-/tmp/kaz-bench}
+record=${BENCH_OUT:-$bench/results}/figures.jsonl
 check=0 syscalls=0 runs=11 cold_runs=3 sizes=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -23,7 +26,7 @@ while [ $# -gt 0 ]; do
     --syscalls) syscalls=1 ;;
     --runs) runs=$2; shift ;;
     --cold-runs) cold_runs=$2; shift ;;
-    -*) sed -n '2,14p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,16p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -84,8 +87,17 @@ copies_of_usr() {
   mv "$root.partial" "$root"
 }
 
+# plocate's updatedb lists the files too, into its database; nothing is pruned
+# (its configuration would prune /tmp), and the database of its last run stays
+# in place, as for a daily update.
+updatedb_of() {  # updatedb_of ROOT DATABASE
+  echo "updatedb -U '$1' -o '$2' --prunepaths '' --prunenames '' --prunefs '' --prune-bind-mounts no -l no"
+}
+command -v bfs > /dev/null || echo "(bfs is not installed: its rows are left out)"
+command -v updatedb > /dev/null || echo "(plocate's updatedb is not installed: its rows are left out)"
+
 for count in "${sizes[@]}"; do
-  work=$bench/tree-$count root=$bench/tree-$count/root
+  work=$bench/tree-$count root=$bench/tree-$count/root tree=$count
   case $count in
     usr*) [ -d "$root" ] || copies_of_usr "$root" "${count#usr}"
           count=$(find "$root" -xdev -mindepth 1 -type d | wc -l) ;;
@@ -107,15 +119,25 @@ for count in "${sizes[@]}"; do
     "find=find '$root' -xdev -type d > '$work/find.out'"
     "fd-j1=${fd[*]} -j1 . '$root' > '$work/fd.out'"
     "fd=${fd[*]} . '$root' > '$work/fd.out'")
+  others=()
+  if command -v bfs > /dev/null; then
+    commands+=("bfs=bfs '$root' -xdev -type d > '$work/bfs.out'")
+    others+=(--ratio kaz/bfs)
+  fi
+  if command -v updatedb > /dev/null; then
+    commands+=("updatedb=$(updatedb_of "$root" "$work/updatedb.db")")
+    others+=(--ratio kaz/updatedb)
+  fi
+  tags=(--record "$record" --tag bench=compile --tag "tree=$tree" --tag "dirs=$count")
   if [ "$runs" -gt 0 ]; then
-    python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" \
-      "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd --peak 'kaz<8192' \
+    python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories, warm caches" "${tags[@]}" --tag cache=warm \
+      "${ratios[@]}" --ratio kaz/find --ratio kaz/fd-j1 --ratio kaz/fd "${others[@]}" --peak 'kaz<8192' \
       "${commands[0]}" "${warm[@]}" "${commands[@]:1}"
   fi
   if [ "$cold_runs" -gt 0 ]; then
     if [ -w /proc/sys/vm/drop_caches ] && (echo 3 > /proc/sys/vm/drop_caches) 2> /dev/null; then
       python3 "$here/measure.py" --runs "$cold_runs" --cold --title "kaz -m, $count directories, caches dropped before each run" \
-        --ratio kaz/find --ratio kaz/fd-j1 --ratio 'kaz/fd<=1' --peak 'kaz<8192' "${commands[@]}"
+        "${tags[@]}" --tag cache=cold --ratio kaz/find --ratio kaz/fd-j1 --ratio 'kaz/fd<=1' "${others[@]}" --peak 'kaz<8192' "${commands[@]}"
     else
       echo "(cold runs skipped: /proc/sys/vm/drop_caches is not writable here)"
     fi
@@ -126,5 +148,6 @@ for count in "${sizes[@]}"; do
     count_syscalls "$work" "$count" find find "$root" -xdev -type d
     count_syscalls "$work" "$count" fd-j1 "${fd[@]}" -j1 . "$root"
     count_syscalls "$work" "$count" fd "${fd[@]}" . "$root"
+    ! command -v bfs > /dev/null || count_syscalls "$work" "$count" bfs bfs "$root" -xdev -type d
   fi
 done

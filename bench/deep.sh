@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# kaz -m on deep trees: the same number of directories in chains of two
-# depths, against find and fd, in one run, warm caches.
-#   bench/deep.sh [--check] [--runs N] [--count C] [SHALLOW DEEP]
-#     SHALLOW DEEP  the depths of the chains (default 50 400)
+# kaz -m on deep trees: the same number of directories in chains of several
+# depths, against find, fd and bfs, in one run, warm caches.
+#   bench/deep.sh [--check] [--runs N] [--count C] [SHALLOW [MIDDLE...] DEEP]
+#     SHALLOW ... DEEP  the depths of the chains, two or more (default 50 100
+#                   200 400); the targets compare the first and the last
 #     --count C     directories in chains (default 30000; with their top-level
 #                   directory, C + 1 are listed)
 #     --check       before timing, compare each list byte for byte with the
@@ -11,7 +12,8 @@
 # KAZ names the binary to measure (default build/kaz), KAZ_BASE a "before"
 # binary to measure beside it (build_base.sh). The targets: kaz's cost
 # relative to find grows at most 1.3 times from SHALLOW to DEEP, and at DEEP
-# kaz takes at most 0.5 of fd and 0.25 of find.
+# kaz takes at most 0.5 of fd and 0.25 of find. The raw figures are appended
+# to $BENCH_OUT/figures.jsonl (default BENCH_OUT: $BENCH_DIR/results).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -22,13 +24,13 @@ while [ $# -gt 0 ]; do
     --check) check=1 ;;
     --runs) runs=$2; shift ;;
     --count) count=$2; shift ;;
-    -*) sed -n '2,15p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,17p' "$0" >&2; exit 2 ;;
     *) depths+=("$1") ;;
   esac
   shift
 done
-[ ${#depths[@]} -eq 2 ] || depths=(50 400)
-shallow=${depths[0]} deep=${depths[1]}
+[ ${#depths[@]} -ge 2 ] || depths=(50 100 200 400)
+shallow=${depths[0]} deep=${depths[-1]}
 
 # find's lines in the list's form: relative to the root, hidden names pruned, backslashes, CR LF.
 find_as_list() {
@@ -41,7 +43,7 @@ same_or_fail() {  # name, list, reference
 }
 
 commands=() fd=(fdfind -td -HI --one-file-system --color never)
-for depth in "$shallow" "$deep"; do
+for depth in "${depths[@]}"; do
   work=$bench/deep-$count-$depth root=$work/root
   [ -d "$root" ] || python3 "$here/generate.py" deep "$root" "$count" "$depth"
   printf 'start\r\n' > "$work/cmd"
@@ -65,9 +67,11 @@ for depth in "$shallow" "$deep"; do
   [ -z "${KAZ_BASE:-}" ] || commands+=("kaz-base-$depth=$drive $KAZ_BASE '$work/cmd' -m")
   commands+=("find-$depth=find '$root' -xdev -type d > '$work/find.out'"
              "fd-$depth=${fd[*]} . '$root' > '$work/fd.out'")
+  ! command -v bfs > /dev/null || commands+=("bfs-$depth=bfs '$root' -xdev -type d > '$work/bfs.out'")
 done
 ratios=(--ratio "kaz-$shallow/find-$shallow" --ratio "kaz-$deep/find-$deep<=0.25" --ratio "kaz-$deep/fd-$deep<=0.5"
         --ratio "kaz-$deep/find-$deep/kaz-$shallow/find-$shallow<=1.3" --ratio "kaz-1-$deep/find-$deep/kaz-1-$shallow/find-$shallow")
 [ -z "${KAZ_BASE:-}" ] || ratios+=(--ratio "kaz-$shallow/kaz-base-$shallow" --ratio "kaz-$deep/kaz-base-$deep")
-python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories in chains $shallow and $deep deep, warm caches" \
+python3 "$here/measure.py" --runs "$runs" --title "kaz -m, $count directories in chains ${depths[*]} deep, warm caches" \
+  --record "${BENCH_OUT:-$bench/results}/figures.jsonl" --tag bench=deep --tag "count=$count" --tag "depths=${depths[*]}" \
   "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"

@@ -1,47 +1,66 @@
 #!/usr/bin/env bash
 # One jump through the kaz shell function in bash, zsh and fish, over the
-# lists of the 10,000- and the 300,000-directory trees of compile.sh, against
-# cd by hand, one process start (/bin/true) and, where installed, zoxide's z
-# over databases of 500 and 75,000 entries.
-#   bench/jump.sh [--rounds R] [--jumps N]     (default 11 rounds of 100 jumps)
-# Every round starts each shell once; inside it each way of jumping runs N
-# times in a loop timed by the shell itself, each jump followed by a cd back,
-# so that the shell's own start weighs on no figure. Each text names a single
-# late line of its list. KAZ_BEFORE names another kaz-shell (an earlier
-# build, see build_base.sh) whose function, kazb, is timed in the same loops.
+# lists of trees of compile.sh (by default of 10,000 and 300,000
+# directories), against cd by hand, one process start (/bin/true) and, where
+# installed, zoxide's z over databases of 500 and 50,000 entries.
+#   bench/jump.sh [--rounds R] [--jumps N] [--lists SIZES] [--zoxide SIZES]
+#     --lists SIZES   the trees whose lists are jumped over, comma-separated
+#                     (default 10000,300000): rows kaz-10k, kaz-300k ...
+#     --zoxide SIZES  zoxide's database sizes, at most 100000 (default
+#                     500,50000): rows zoxide-500, zoxide-50k ...
+# Every round (default 11) starts each shell once; inside it each way of
+# jumping runs N times (default 100) in a loop timed by the shell itself,
+# each jump followed by a cd back, so that the shell's own start weighs on no
+# figure. Each text names a single late line of its list. KAZ_BEFORE names
+# another kaz-shell (an earlier build, see build_base.sh) whose function,
+# kazb, is timed in the same loops (rows before-10k ...). The raw figures are
+# appended to $BENCH_OUT/figures.jsonl (default BENCH_OUT: $BENCH_DIR/results).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
 kaz_shell=${KAZ_SHELL:-$(dirname "$kaz")/kaz-shell}
 bench=${BENCH_DIR:-/tmp/kaz-bench}
-rounds=11 jumps=100
+rounds=11 jumps=100 lists=10000,300000 zoxides=500,50000
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift ;;
     --jumps) jumps=$2; shift ;;
-    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    --lists) lists=$2; shift ;;
+    --zoxide) zoxides=$2; shift ;;
+    *) sed -n '2,17p' "$0" >&2; exit 2 ;;
   esac
   shift
 done
+mapfile -t lists < <(tr ',' '\n' <<< "$lists" | sort -n)
+mapfile -t zoxides < <(tr ',' '\n' <<< "$zoxides" | sort -n)
+
+label() {  # 10000 -> 10k, 1000000 -> 1M: the rows' names
+  if [ $(($1 % 1000000)) = 0 ]; then echo "$(($1 / 1000000))M"
+  elif [ $(($1 % 1000)) = 0 ]; then echo "$(($1 / 1000))k"
+  else echo "$1"; fi
+}
 
 work=$bench/jump
 mkdir -p "$work"
 export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_DATA_HOME=$work/.local/share LC_ALL=C
 printf 'start\r\n' > "$work/cmd"
-# Each list is compiled by the kaz measured; the text names one late line of it.
-prepare_list() {  # prepare_list SIZE: sets root, text and target
-  root=$bench/tree-$1/root
-  [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "$1" 1
+# Each list is compiled by the kaz measured; the text names one late line of
+# it. The scripts find list i's tree, text and target in L<i>_ROOT, L<i>_TEXT
+# and L<i>_TARGET.
+tags=(--tag bench=jump --tag "rounds=$rounds" --tag "jumps=$jumps")
+described=()
+for i in "${!lists[@]}"; do
+  root=$bench/tree-${lists[i]}/root
+  [ -d "$root" ] || python3 "$here/generate.py" tree "$root" "${lists[i]}" 1
   KAZ_DRIVES="C=$root" "$kaz" "$work/cmd" -m > /dev/null
-  local line
   IFS=$'\t' read -r _ text _ line < <(python3 "$here/texts.py" "$root/dir.lst" | grep '^late')
-  target=$root${line//\\//}
-}
-prepare_list 300000
-export BIG=$root BIG_TEXT=$text BIG_TARGET=$target
-prepare_list 10000
-export SMALL=$root SMALL_TEXT=$text SMALL_TARGET=$target
-export TARGET=$target N=$jumps KAZ_SHELL=$kaz_shell KAZ_BEFORE=${KAZ_BEFORE:-} Z=
+  export "L${i}_ROOT=$root" "L${i}_TEXT=$text" "L${i}_TARGET=$root${line//\\//}"
+  lines=$(wc -l < "$root/dir.lst")
+  tags+=(--tag "lines-kaz-$(label "${lists[i]}")=$lines")
+  described+=("'$text' over $lines lines")
+done
+# cd, the process start and zoxide jump to the first (smallest) list's target.
+export TARGET=$L0_TARGET N=$jumps KAZ_SHELL=$kaz_shell KAZ_BEFORE=${KAZ_BEFORE:-} Z=
 
 # zoxide's databases live in private data directories, with real directories
 # (of the 100,000-directory tree) and the target ranked above them.
@@ -64,12 +83,37 @@ zoxide_database() {
 }
 export _ZO_MAXAGE=1000000  # no aging: the databases keep every entry
 if command -v zoxide > /dev/null; then
-  zoxide_database 500
-  zoxide_database 75000
-  export Z=1 DB500=$work/zoxide-500 DB75K=$work/zoxide-75000
+  for i in "${!zoxides[@]}"; do
+    zoxide_database "${zoxides[i]}"
+    export "ZDB$i=$work/zoxide-${zoxides[i]}" Z=1
+    entries=$(_ZO_DATA_DIR=$work/zoxide-${zoxides[i]} zoxide query -l | wc -l)
+    tags+=(--tag "entries-zoxide-$(label "${zoxides[i]}")=$entries")
+  done
 else
   echo "(zoxide is not installed: its rows are left out)"
+  zoxides=()
 fi
+
+# The laps, in bash's words (fish's are made from them): the first list's
+# tree is the drive, and its root the place every jump starts from and
+# returns to, for cd, the process start, kaz and zoxide; then each other
+# list's, for kaz alone.
+laps() {
+  local i z name
+  # shellcheck disable=SC2016 # the variables are the script's
+  printf '%s\n' 'use_list "$L0_ROOT" "$L0_TARGET"' 'lap cd by_hand' 'lap process by_process'
+  for i in "${!lists[@]}"; do
+    name=$(label "${lists[i]}")
+    [ "$i" = 0 ] || echo "use_list \"\$L${i}_ROOT\" \"\$L${i}_TARGET\""
+    echo "lap kaz-$name kaz \"\$L${i}_TEXT\""
+    [ -z "$KAZ_BEFORE" ] || echo "lap before-$name kazb \"\$L${i}_TEXT\""
+    if [ "$i" = 0 ]; then
+      for z in "${!zoxides[@]}"; do
+        echo "export _ZO_DATA_DIR=\$ZDB$z; lap zoxide-$(label "${zoxides[z]}") z \"\$L0_TEXT\""
+      done
+    fi
+  done
+}
 
 # Each script checks that every way lands on its target, then prints
 # "NAME START END" a way, the times in seconds. use_list makes a list's tree
@@ -89,19 +133,8 @@ lap() {
 use_list() { export KAZ_DRIVES="C=$1" START=$1 TARGET=$2; builtin cd "$1"; }
 by_hand() { builtin cd "$TARGET"; }
 by_process() { /bin/true; builtin cd "$TARGET"; }
-use_list "$SMALL" "$SMALL_TARGET"
-lap cd by_hand
-lap process by_process
-lap kaz kaz "$SMALL_TEXT"
-[ -z "$KAZ_BEFORE" ] || lap before kazb "$SMALL_TEXT"
-if [ -n "$Z" ]; then
-  export _ZO_DATA_DIR=$DB500; lap zoxide-500 z "$SMALL_TEXT"
-  export _ZO_DATA_DIR=$DB75K; lap zoxide-75k z "$SMALL_TEXT"
-fi
-use_list "$BIG" "$BIG_TARGET"
-lap kaz-300k kaz "$BIG_TEXT"
-[ -z "$KAZ_BEFORE" ] || lap before-300k kazb "$BIG_TEXT"
 EOF
+laps >> "$work/jump.bash"
 # zsh runs the same loop with its own function and zoxide's zsh hook.
 { echo 'zmodload zsh/datetime'; sed 's/ init bash/ init zsh/' "$work/jump.bash"; } > "$work/jump.zsh"
 cat > "$work/jump.fish" <<'EOF'
@@ -123,22 +156,11 @@ function use_list
 end
 function by_hand; builtin cd $TARGET; end
 function by_process; /bin/true; builtin cd $TARGET; end
-use_list $SMALL $SMALL_TARGET
-lap cd by_hand
-lap process by_process
-lap kaz kaz $SMALL_TEXT
-test -z "$KAZ_BEFORE"; or lap before kazb $SMALL_TEXT
-if test -n "$Z"
-    set -gx _ZO_DATA_DIR $DB500; lap zoxide-500 z $SMALL_TEXT
-    set -gx _ZO_DATA_DIR $DB75K; lap zoxide-75k z $SMALL_TEXT
-end
-use_list $BIG $BIG_TARGET
-lap kaz-300k kaz $BIG_TEXT
-test -z "$KAZ_BEFORE"; or lap before-300k kazb $BIG_TEXT
 EOF
+# shellcheck disable=SC2016 # a sed script
+laps | sed 's/^export _ZO_DATA_DIR=\(\$ZDB[0-9]*\);/set -gx _ZO_DATA_DIR \1;/' >> "$work/jump.fish"
 
-lines() { wc -l < "$1/dir.lst"; }
-echo "jump: kaz '$SMALL_TEXT' over $(lines "$SMALL") lines, kaz '$BIG_TEXT' over $(lines "$BIG") lines; $rounds rounds of $jumps jumps"
+echo "jump: kaz ${described[*]}; $rounds rounds of $jumps jumps"
 shells=(bash zsh fish)
 for shell in "${shells[@]}"; do : > "$work/$shell.samples"; done
 for _ in $(seq "$rounds"); do
@@ -152,10 +174,18 @@ for _ in $(seq "$rounds"); do
     awk -v n="$jumps" 'NF == 3 { printf "%s %.9f\n", $1, ($3 - $2) / n }' "$work/$shell.out" >> "$work/$shell.samples"
   done
 done
+small=kaz-$(label "${lists[0]}") big=kaz-$(label "${lists[-1]}")
 for shell in "${shells[@]}"; do
-  targets=(--ratio kaz/process --ratio kaz-300k/process)
-  [ -z "$Z" ] || targets+=(--ratio kaz/zoxide-500 --ratio 'kaz-300k/zoxide-500<=1' --ratio kaz/zoxide-75k)
-  [ -z "$KAZ_BEFORE" ] || targets+=(--ratio kaz/before --ratio kaz-300k/before-300k)
-  [ "$shell" != bash ] || targets+=(--time 'kaz<=3')
-  python3 "$here/measure.py" --samples "$work/$shell.samples" --title "one jump in $shell (medians of $rounds rounds)" "${targets[@]}"
+  targets=()
+  for size in "${lists[@]}"; do targets+=(--ratio "kaz-$(label "$size")/process"); done
+  if [ ${#zoxides[@]} -gt 0 ]; then
+    targets+=(--ratio "$big/zoxide-$(label "${zoxides[0]}")<=1")
+    for size in "${zoxides[@]}"; do targets+=(--ratio "$small/zoxide-$(label "$size")"); done
+  fi
+  if [ -n "$KAZ_BEFORE" ]; then
+    for size in "${lists[@]}"; do targets+=(--ratio "kaz-$(label "$size")/before-$(label "$size")"); done
+  fi
+  [ "$shell" != bash ] || targets+=(--time "$small<=3")
+  python3 "$here/measure.py" --samples "$work/$shell.samples" --title "one jump in $shell (medians of $rounds rounds)" \
+    --record "${BENCH_OUT:-$bench/results}/figures.jsonl" "${tags[@]}" --tag "shell=$shell" "${targets[@]}"
 done

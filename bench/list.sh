@@ -8,6 +8,8 @@
 # the late text alone: for the others its choice names no directory of the
 # generated list, and it would compile the list anew.)
 #   bench/list.sh [LINES] [RUNS]     (default 1000000 lines, 11 runs)
+# Target: each listing at most grep's time. With KAZ_BEFORE (an earlier
+# build's kaz-shell, as build_base.sh makes one), a row before lists too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD:-$here/../build}
@@ -36,7 +38,7 @@ esac
 
 for text in "$late" Documents "games.2020" ""; do
   echo "text '$text': $("$build/kaz-shell" list "c.$text" | wc -l) candidates"
-  options=(--runs "$runs" --title "kaz-shell list, $count lines, text '$text'" --ratio list/grep --peak 'list<8192')
+  options=(--runs "$runs" --title "kaz-shell list, $count lines, text '$text'" --ratio 'list/grep<=1' --peak 'list<8192')
   # A wildcard text's pieces in order, for grep: games.*2020.
   if [ "${text#*.}" != "$text" ]; then
     commands=("grep=grep -i -e '${text//./.*}' '$list' > '$work/grep.out'")
@@ -49,5 +51,9 @@ for text in "$late" Documents "games.2020" ""; do
   fi
   commands+=("list=$build/kaz-shell list 'c.$text' > '$work/list.out'"
              "cat=cat '$list' > '$work/cat.out'")
+  if [ -n "${KAZ_BEFORE:-}" ]; then
+    commands+=("before=$KAZ_BEFORE list 'c.$text' > '$work/before.out'")
+    options+=(--ratio list/before)
+  fi
   python3 "$here/measure.py" "${options[@]}" "${commands[@]}"
 done

@@ -27,13 +27,20 @@ Options:
   --peak NAME<KIB   PASS or MISS for NAME's peak memory against KIB (NAME may
                     be a pattern, as kaz-*: the largest peak of those commands)
   --time NAME<=MS   PASS or MISS for NAME's median against MS milliseconds
+  --record FILE     also append the table's raw figures to FILE as one line of
+                    JSON: every run's seconds, the medians, peaks, reads and
+                    figures, the machine and the commit (charts.py draws them)
+  --tag KEY=VALUE   a field of the record's "tags", naming which table it is
 """
 import argparse
+import datetime
 import fnmatch
+import json
 import os
 import re
 import shlex
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -113,7 +120,34 @@ def verdict(value, limit, strict=False):
     return "PASS" if met else "MISS"
 
 
-def report(title, times, peaks, reads, ratios, peak_targets, time_targets):
+def figures(times, peaks, ratios, peak_targets, time_targets):
+    """The rows of the figures table: (label, value, target, verdict), and each ratio's value."""
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    checks, values = [], {}
+    for spec in ratios:
+        pair, _, limit = spec.partition("<=")
+        names = pair.split("/")
+        if len(names) == 4:
+            value = (medians[names[0]] / medians[names[1]]) / (medians[names[2]] / medians[names[3]])
+            label = f"({names[0]} / {names[1]}) / ({names[2]} / {names[3]})"
+        else:
+            value = medians[names[0]] / medians[names[1]]
+            label = f"{names[0]} / {names[1]}"
+        values[pair] = value
+        checks.append((label, f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
+    for spec in peak_targets:
+        pattern, limit = spec.split("<")
+        measured = [peaks[name] for name in peaks if fnmatch.fnmatchcase(name, pattern) and peaks[name]]
+        if measured:
+            peak = max(measured)
+            checks.append((f"peak {pattern}", f"{peak / 1024:.1f} MiB", f"< {int(limit) / 1024:.0f} MiB", verdict(peak, int(limit), strict=True)))
+    for spec in time_targets:
+        name, limit = spec.split("<=")
+        checks.append((f"{name}", f"{medians[name] * 1000:.2f} ms", f"<= {limit} ms", verdict(medians[name] * 1000, float(limit))))
+    return checks, values
+
+
+def report(title, times, peaks, reads, checks):
     medians = {name: statistics.median(values) for name, values in times.items()}
     if title:
         print(f"\n### {title}\n")
@@ -129,30 +163,55 @@ def report(title, times, peaks, reads, ratios, peak_targets, time_targets):
         if with_reads:
             row += f" {statistics.median(reads[name]):.0f} |"
         print(row)
-    checks = []
-    for spec in ratios:
-        pair, _, limit = spec.partition("<=")
-        names = pair.split("/")
-        if len(names) == 4:
-            value = (medians[names[0]] / medians[names[1]]) / (medians[names[2]] / medians[names[3]])
-            label = f"({names[0]} / {names[1]}) / ({names[2]} / {names[3]})"
-        else:
-            value = medians[names[0]] / medians[names[1]]
-            label = f"{names[0]} / {names[1]}"
-        checks.append((label, f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
-    for spec in peak_targets:
-        pattern, limit = spec.split("<")
-        measured = [peaks[name] for name in peaks if fnmatch.fnmatchcase(name, pattern) and peaks[name]]
-        if measured:
-            peak = max(measured)
-            checks.append((f"peak {pattern}", f"{peak / 1024:.1f} MiB", f"< {int(limit) / 1024:.0f} MiB", verdict(peak, int(limit), strict=True)))
-    for spec in time_targets:
-        name, limit = spec.split("<=")
-        checks.append((f"{name}", f"{medians[name] * 1000:.2f} ms", f"<= {limit} ms", verdict(medians[name] * 1000, float(limit))))
     if checks:
         print("\n| figure | value | target | |\n|---|---:|---|---|")
         for row in checks:
             print("| " + " | ".join(row) + " |")
+
+
+def machine():
+    """What the figures were taken on, for the record and the charts' captions."""
+    def first(path, pattern):
+        try:
+            with open(path) as source:
+                return next((m.group(1) for m in map(re.compile(pattern).match, source) if m), "")
+        except OSError:
+            return ""
+    memory = first("/proc/meminfo", r"MemTotal:\s*(\d+)")
+    return {"cores": os.cpu_count(), "cpu": first("/proc/cpuinfo", r"model name\s*:\s*(.*)").strip(),
+            "memory_kib": int(memory) if memory else None, "kernel": os.uname().release,
+            "load_at_end": list(os.getloadavg())}
+
+
+def commit():
+    """The commit of the source beside this script, with "-dirty" where the
+    program's source (outside bench/ and docs/) holds changes not committed."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        head = subprocess.run(["git", "-C", here, "rev-parse", "--short", "HEAD"], capture_output=True, text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", os.path.dirname(here), "status", "--porcelain", "--untracked-files=no", "--", ".", ":!bench", ":!docs"],
+                               capture_output=True, text=True).stdout.strip()
+        return head + ("-dirty" if dirty else "")
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def record(path, tags, title, cold, started, load, times, peaks, reads, checks, values):
+    entry = {
+        "tags": tags, "title": title, "cold": cold, "runs": len(next(iter(times.values()))),
+        "started": started.isoformat(timespec="seconds"),
+        "ended": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+        "machine": machine(), "load_at_start": load, "commit": commit(), "kaz": os.environ.get("KAZ", ""),
+        "commands": [{"name": name, "seconds": values_of_name, "median": statistics.median(values_of_name),
+                      "min": min(values_of_name), "max": max(values_of_name), "peak_kib": peaks.get(name),
+                      "read_kib": statistics.median(reads[name]) if name in reads else None}
+                     for name, values_of_name in times.items()],
+        "ratios": values,
+        "figures": [dict(zip(("figure", "value", "target", "verdict"), row)) for row in checks],
+    }
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "a") as out:
+        out.write(json.dumps(entry, ensure_ascii=False) + "\n")
 
 
 def main():
@@ -164,14 +223,21 @@ def main():
     parser.add_argument("--peak", action="append", default=[])
     parser.add_argument("--time", action="append", default=[])
     parser.add_argument("--samples")
+    parser.add_argument("--record")
+    parser.add_argument("--tag", action="append", default=[])
     parser.add_argument("commands", nargs="*")
     args = parser.parse_args()
+    started, load = datetime.datetime.now(datetime.timezone.utc), list(os.getloadavg())
     if args.samples:
         times, peaks, reads = read_samples(args.samples), {}, {}
     else:
         commands = [arg.split("=", 1) for arg in args.commands]
         times, peaks, reads = run_all(commands, args.runs, args.cold)
-    report(args.title, times, peaks, reads, args.ratio, args.peak, args.time)
+    checks, values = figures(times, peaks, args.ratio, args.peak, args.time)
+    report(args.title, times, peaks, reads, checks)
+    if args.record:
+        tags = dict(tag.split("=", 1) for tag in args.tag)
+        record(args.record, tags, args.title, args.cold, started, load, times, peaks, reads, checks, values)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,9 @@
 # one run.
 #   bench/search.sh [--runs N] [--under TOP] [LINES...]     (default 1000000 lines, 11 runs)
 # --under TOP: every line of the list lies under the top-level directory TOP.
+# LINES as treeN: the list kaz -m compiles from the generated tree of N
+# directories (compile.sh's, generated here where absent), about 100 bytes a
+# line, with the search text anchored on its largest top-level directory.
 # The texts and the line each must choose come from texts.py. grep looks for
 # the same bytes as a fixed string: for the wildcard and the anchored text it
 # does not give kaz's answer, it is the cost of one pass of grep over the list.
@@ -12,7 +15,8 @@
 # search a copy of the list with a fresh name index beside it, as kaz -m
 # leaves one (written by index_list.cpp, built against the libraries beside
 # KAZ): a plain text reads the index, not the list; the kaz-KIND rows have no
-# index and scan the list.
+# index and scan the list. The raw figures are appended to
+# $BENCH_OUT/figures.jsonl (default BENCH_OUT: $BENCH_DIR/results).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 kaz=${KAZ:-$here/../build/kaz}
@@ -22,7 +26,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift ;;
     --under) top=$2; shift ;;
-    -*) sed -n '2,17p' "$0" >&2; exit 2 ;;
+    -*) sed -n '2,19p' "$0" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -57,10 +61,26 @@ chosen_line() {
   esac
 }
 
+# The list kaz -m compiles from the generated tree of $1 directories, at $2.
+compiled_list() {
+  local tree=$bench/tree-$1
+  [ -d "$tree/root" ] || python3 "$here/generate.py" tree "$tree/root" "$1" 1
+  printf 'start\r\n' > "$tree/cmd"
+  KAZ_DRIVES="C=$tree/root" HOME="$tree" "$kaz" "$tree/cmd" -m > /dev/null
+  cp "$tree/root/dir.lst" "$2"
+}
+
 for count in "${sizes[@]}"; do
   work=$bench/list-$count${top:+-under-$top} root=$work/root
   mkdir -p "$root"
-  [ -f "$work/dir.lst" ] || python3 "$here/generate.py" list "$work/dir.lst" "$count" 2 ${top:+"$top"}
+  what="$count lines"
+  case $count in tree*) what="the list compiled from the tree of ${count#tree} directories" ;; esac
+  if [ ! -f "$work/dir.lst" ]; then
+    case $count in
+      tree*) compiled_list "${count#tree}" "$work/dir.lst" ;;
+      *) python3 "$here/generate.py" list "$work/dir.lst" "$count" 2 ${top:+"$top"} ;;
+    esac
+  fi
   [ -f "$work/texts" ] || python3 "$here/texts.py" "$work/dir.lst" > "$work/texts"
   # The drive holds the list and only the directories the texts choose: a
   # search that chose another line would find it missing and recompile the
@@ -77,6 +97,7 @@ for count in "${sizes[@]}"; do
   export KAZ_DRIVES="C=$root" HOME="$work"
   commands=("cat=cat '$root/dir.lst' > '$work/cat.out'" "floor=cat '$root/dir.lst'")
   ratios=()
+  tags=(--tag bench=search --tag "lines=$count" --tag "under=$top" --tag "list_bytes=$list_size")
   while IFS=$'\t' read -r kind text grep_text line; do
     [ -z "$line" ] || mkdir -p "$root${line//\\//}"
     locale=LC_ALL=C
@@ -94,9 +115,11 @@ for count in "${sizes[@]}"; do
       fi
       read_bytes=$(bytes_read "$work/idx" env "$locale" KAZ_DRIVES="C=$indexed" "$kaz" "$work/cmd" "$text")
       if [ "$read_bytes" -lt "$list_size" ]; then how="with the index: $read_bytes bytes read"; else how="with the index: the list scanned"; fi
+      tags+=(--tag "index_read-$kind=$read_bytes")
       commands+=("idx-$kind=$locale KAZ_DRIVES=C=$indexed $kaz '$work/cmd' '$text' > '$work/idx-$kind.out'")
     fi
     printf '%-9s %-40s chooses %s%s\n' "$kind" "'$text'" "${line:-nothing}" "${how:+ ($how)}"
+    tags+=(--tag "text-$kind=$text")
     commands+=("grep-$kind=$locale grep -i -F -c -- '$grep_text' '$root/dir.lst' > '$work/grep.out'"
                "kaz-$kind=$locale $kaz '$work/cmd' '$text' > '$work/kaz-$kind.out'")
     if [ -n "${KAZ_BASE:-}" ]; then
@@ -115,8 +138,8 @@ for count in "${sizes[@]}"; do
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
   [ -z "$indexer" ] || before_indexed=$(stat -c '%i %Y' "$indexed/dir.lst" "$indexed/dir.idx")
-  python3 "$here/measure.py" --runs "$runs" --title "search, $count lines${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
-    "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
+  python3 "$here/measure.py" --runs "$runs" --title "search, $what${top:+ under \\$top} ($(stat -c %s "$root/dir.lst") bytes), warm caches" \
+    --record "${BENCH_OUT:-$bench/results}/figures.jsonl" "${tags[@]}" "${ratios[@]}" --peak 'kaz-*<8192' "${commands[@]}"
   if [ "$(stat -c '%s %Y' "$root/dir.lst")" != "$before" ] || grep -q 'requires updating' "$work"/kaz-*.out; then
     echo "the list was recompiled during the runs: the figures are not of this list" >&2; exit 1
   fi

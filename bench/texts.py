@@ -14,6 +14,8 @@ rules, so that a benchmark can check that kaz chose it before timing:
   wildcard  that late line's top-level name and last name as two pieces
   anchored  a common word anchored in the top-level name
   anchored2 another word anchored in the top-level name
+  top       the name of the top-level directory that holds the most lines, anchored
+            (a word without blanks): every line below it begins with the text
   utf8      a text beyond ASCII that matches no line (searched under a UTF-8 locale)
   pieces    a wildcard whose first piece is common and whose last matches nowhere
 """
@@ -77,6 +79,16 @@ def late_unique(lines):
     sys.exit("no late line has a name of its own: try another seed")
 
 
+def largest_top(lines):
+    """The top-level name (a plain word) that the most lines begin with."""
+    counts = {}
+    for line in lines:
+        top = line.split("\\", 2)[1] if line.startswith("\\") else ""
+        if top.replace("_", "").replace("-", "").isalnum():
+            counts[top] = counts.get(top, 0) + 1
+    return max(counts, key=lambda name: (counts[name], name))
+
+
 def main():
     with open(sys.argv[1], newline="") as source:
         lines = [line.rstrip("\r\n") for line in source]
@@ -84,6 +96,7 @@ def main():
     parts = late.split("\\")
     wildcard = parts[1] + "." + parts[-1]
     pieces = COMMON + "." + NOTHING
+    top = largest_top(lines)
     rows = [
         ("common", COMMON, COMMON, last_plain(lines, COMMON)),
         ("late", parts[-1], parts[-1], late),
@@ -91,6 +104,7 @@ def main():
         ("wildcard", wildcard, wildcard, first_wildcard(lines, wildcard)),
         ("anchored", "/" + COMMON, "\\" + COMMON, last_plain(lines, COMMON, anchored=True)),
         ("anchored2", "/" + ANCHORED, "\\" + ANCHORED, last_plain(lines, ANCHORED, anchored=True)),
+        ("top", "/" + top, "\\" + top, last_plain(lines, top, anchored=True)),
         ("utf8", UTF8_NOTHING, UTF8_NOTHING, last_plain(lines, UTF8_NOTHING)),
         ("pieces", pieces, COMMON, first_wildcard(lines, pieces)),
     ]

@@ -29,8 +29,13 @@ bool parse_field(std::string_view text, unsigned long long* value)
 
 bool may_be_chosen(std::string_view line)
 {
-    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\' &&
-           line.find('\0') == std::string_view::npos && leads_where_it_names(line);
+    return may_be_chosen_where_names_are_real(line) && line.find('\0') == std::string_view::npos &&
+           leads_where_it_names(line);
+}
+
+bool may_be_chosen_where_names_are_real(std::string_view line)
+{
+    return !line.empty() && line.size() < kaz_path_size && line[0] == '\\';
 }
 
 std::string name_index_header(const NameIndexLayout& layout)

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/limits.h"
 
 // ---- The list ---------------------------------------------------------------
 
@@ -58,6 +59,18 @@ inline constexpr char list_end_mark = 0x1A;
 // so that a list written by hand or by another platform's build leads only
 // where it names. kaz-shell's candidates follow the same rule.
 bool may_be_chosen(std::string_view line);
+
+// The same rule for many lines at once. Where the host opens every name as
+// written, a name of a line that begins with a backslash can fail it only
+// through one of names_fail_by (a NUL, or a slash: another separator) or a
+// backslash followed by one of after_a_backslash_names_fail_by (an empty
+// name, or "." and ".."). For a line of a run of lines that holds none of
+// them (the scan looks for them a run at a time), may_be_chosen(line) is
+// may_be_chosen_where_names_are_real(line).
+inline constexpr bool names_fail_only_by_their_bytes = host_opens_every_name_as_named;
+inline constexpr std::string_view names_fail_by{"\0/", 2};
+inline constexpr std::string_view after_a_backslash_names_fail_by = "\\.";
+bool may_be_chosen_where_names_are_real(std::string_view line);
 
 // ---- The name index ---------------------------------------------------------
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\"";
 inline constexpr bool command_file_is_a_batch_file = true;
 // A read-only file cannot be replaced: the old list is made normal first.
 inline constexpr bool replacing_needs_normal_attributes = true;
+// Some names open another directory or a device (host_opens_as_named).
+inline constexpr bool host_opens_every_name_as_named = false;
 #else
 // The host's PATH_MAX, which counts bytes.
 inline constexpr std::size_t kaz_path_size = 4096;
@@ -29,6 +31,8 @@ inline constexpr std::string_view names_a_list_cannot_carry = "\n\r\x1A\\";
 inline constexpr bool command_file_is_a_batch_file = false;
 // Hiding is a line of the folder's .hidden, which a rename leaves as it is.
 inline constexpr bool replacing_needs_normal_attributes = false;
+// Every name is its own (host_opens_as_named).
+inline constexpr bool host_opens_every_name_as_named = true;
 #endif
 // kaz_path_size is the size of every buffer that holds a path, a list line
 // or the command file's path, terminator included; kaz_path_units is the

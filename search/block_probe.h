@@ -5,8 +5,12 @@
 // misses a line that matches; the matcher decides each candidate's line.
 #pragma once
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "search/search_text.h"
+
+struct ProbeKernels;
 
 // A byte of the line that passes when (byte | mask) == value: a mask of 0x20
 // lets both cases of a letter through.
@@ -16,10 +20,23 @@ struct ProbeByte {
     bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
 };
 
-// The instructions a probe may use: the best the processor has (AVX-512 with
-// its byte instructions, or AVX2, where a run-time check finds them, else
-// SSE2, the x86-64 baseline), or fewer, so that a test can check every path
-// on one machine.
+// The two bytes a probe looks for, distance bytes apart (the first twice
+// when distance is 0).
+struct ProbePair {
+    ProbeByte first;
+    ProbeByte second;
+    std::size_t distance = 0;
+    bool passes_at(const char* p) const
+    {
+        return first.passes(static_cast<unsigned char>(p[0])) && second.passes(static_cast<unsigned char>(p[distance]));
+    }
+};
+
+// The instructions a probe may use: the best the processor has (on x86-64,
+// AVX-512 with its byte instructions, or AVX2, where a run-time check finds
+// them, else SSE2, its baseline), or fewer, so that a test can check every
+// path on one machine. On processors the build has no set for, every choice
+// is the portable loops.
 enum class ProbeInstructions { best, avx2, sse2, portable };
 
 class BlockProbe {
@@ -46,24 +63,25 @@ public:
     // The last such position, or nullptr.
     const char* find_last(const char* from, const char* end) const;
 
+    // Whether the probe has pairs of bytes to choose from (one for each
+    // piece of a wildcard text), and the choice: the pair that stops least
+    // often in [from, end), a run of the list. Any of them finds every line
+    // that matches.
+    bool has_choice() const { return pairs_.size() > 1; }
+    void prefer_rarest_in(const char* from, const char* end);
+
 private:
     const char* first_candidate(const char* from, const char* end) const;
+    const char* first_passing(const ProbePair& pair, const char* from, const char* end) const;
     const char* last_candidate(const char* from, const char* end) const;
     const char* first_one_name_line(const char* from, const char* end) const;
     const char* last_one_name_line(const char* from, const char* end) const;
-
-    bool passes_at(const char* p) const
-    {
-        return first_.passes(static_cast<unsigned char>(p[0])) &&
-               second_.passes(static_cast<unsigned char>(p[distance_]));
-    }
+    bool holds_candidate(const char* line, const char* line_end) const;
+    const ProbeKernels* line_kernels() const;
 
     bool every_line_ = true;
     bool one_name_lines_ = false;
-    ProbeByte first_;
-    ProbeByte second_;  // distance_ bytes after the first; the first itself when distance_ is 0
-    std::size_t distance_ = 0;
-    bool avx512_ = false;  // the processor has AVX-512 BW and the probe may use it
-    bool avx2_ = false;    // the same for AVX2
-    bool sse2_ = false;
+    ProbePair pair_;
+    std::vector<ProbePair> pairs_;                  // where has_choice(), those pair_ is chosen from
+    std::span<const ProbeKernels* const> kernels_;  // the instruction sets to use, widest first
 };

@@ -19,7 +19,15 @@ struct ScanOptions {
     ProbeInstructions instructions = ProbeInstructions::best;
     // The list's name index may give the choice instead (scan_list only).
     bool use_index = true;
+    // The parts of the list scan_list reads at once, each on a thread of
+    // its own; 0 for one part in each scan_part_size bytes of the list, at
+    // most scan_most_parts and the processors. The choice is the same
+    // whatever the number: tests set it to place the parts' edges anywhere.
+    std::size_t parts = 0;
 };
+
+inline constexpr long long scan_part_size = 16LL * 1024 * 1024;
+inline constexpr std::size_t scan_most_parts = 4;
 
 // The smallest block that holds every line a search may choose with its
 // line break: a longer line cannot be chosen in any case.

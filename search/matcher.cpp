@@ -1,12 +1,10 @@
 #include "search/matcher.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/byte_search.h"
 #include "search/case_fold.h"
+#include "search/simd/kernels.h"
 
 namespace {
 
@@ -28,29 +26,10 @@ int find_folded(std::string_view line, int first, int last_start, std::string_vi
     if (n == 0) return first;
     const auto* l = reinterpret_cast<const unsigned char*>(line.data());
     const auto* t = reinterpret_cast<const unsigned char*>(folded.data());
-    const unsigned char wanted_byte = static_cast<unsigned char>(t[0] | 0x20);
-#if defined(__SSE2__)
-    // Sixteen candidates at a time; a window never reaches outside the line.
-    const int end = last_start + n;
-    if (end >= 16) {
-        const __m128i wanted = _mm_set1_epi8(static_cast<char>(wanted_byte));
-        const __m128i bit = _mm_set1_epi8(0x20);
-        for (int base = first; base <= last_start; base += 16) {
-            const int window = base + 16 <= end ? base : end - 16;
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + window));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit), wanted)));
-            mask &= ~0u << (base - window);
-            if (last_start - window < 15) mask &= (1u << (last_start - window + 1)) - 1;
-            for (; mask; mask &= mask - 1) {
-                const int p = window + __builtin_ctz(mask);
-                if (equal_folded(l + p, t, n)) return p;
-            }
-        }
-        return -1;
-    }
-#endif
-    for (int p = first; p <= last_start; ++p)
-        if (static_cast<unsigned char>(l[p] | 0x20) == wanted_byte && equal_folded(l + p, t, n)) return p;
+    const auto wanted = static_cast<unsigned char>(t[0] | 0x20);
+    const unsigned char* stop = l + last_start + 1;
+    for (const unsigned char* p = l + first; (p = find_either_case(p, stop, wanted)); ++p)
+        if (equal_folded(p, t, n)) return static_cast<int>(p - l);
     return -1;
 }
 
@@ -70,6 +49,7 @@ bool plain_line_matches(std::string_view line, const PreparedSearch& s)
     const int length = static_cast<int>(line.size());
     const int n = static_cast<int>(s.text.size());
     if (length < n) return false;
+    if (n == 0 && !s.anchored) return true;  // the empty text lies in every last name
     const char* last = find_last_char(line.data(), line.size(), '\\');
     const int last_backslash = last ? static_cast<int>(last - line.data()) : -1;
     // A text without a backslash can only lie wholly inside the last name.

@@ -2,7 +2,9 @@
 // first, read from the list alone (it never compiles and never asks). The
 // same reading serves the shells' completion (--complete).
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,6 +76,27 @@ std::optional<ListOptions> parse_list_options(int argc, char** argv, const char*
     return options;
 }
 
+// Turns the backslashes of size bytes at text into the host's separator,
+// eight bytes at a time and without a branch at each (one would be guessed
+// wrong at most backslashes): the bytes of a word that were a backslash
+// are the zero bytes of its exclusive or with eight backslashes.
+void to_host_separators(char* text, std::size_t size)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t low_bits = 0x7F * ones;
+    constexpr auto turn = static_cast<unsigned char>('\\' ^ host_separator);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        const std::uint64_t apart = word ^ ('\\' * ones);
+        const std::uint64_t zero_bytes = ~(((apart & low_bits) + low_bits) | apart | low_bits);  // 0x80 in each
+        word ^= (zero_bytes >> 7) * turn;
+        std::memcpy(text + i, &word, 8);
+    }
+    for (; i < size; ++i) text[i] = static_cast<char>(text[i] ^ (text[i] == '\\' ? turn : 0));
+}
+
 // Writes the lines through one large buffer: a big list can be millions of them.
 class Lines {
 public:
@@ -93,8 +116,7 @@ public:
         buffer_ += root;
         const std::size_t at = buffer_.size();
         buffer_ += line;
-        for (std::size_t i = at; i < buffer_.size(); ++i)
-            if (buffer_[i] == '\\') buffer_[i] = host_separator;
+        to_host_separators(buffer_.data() + at, line.size());
     }
     void end_line()
     {
@@ -225,13 +247,14 @@ int print_paths(const ListOptions& options, const DriveMap& drives, const Search
 {
     std::size_t count = 0;
     const std::string letter = std::string(1, drive_letter(where.drive)) + ":";
+    const std::string& root = drives.root(where.drive);
     const CandidateScan read = for_each_candidate(where.list, search, [&](std::string_view line) {
         if (options.show_drive) out.add(letter + "\t");
         if (options.drive_form) {
             out.add(letter);
             out.add(line);
         } else {
-            out.add_host_path(drives.root(where.drive), line);
+            out.add_host_path(root, line);
         }
         out.end_line();
         ++count;

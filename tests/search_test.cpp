@@ -468,10 +468,21 @@ struct WholeList : Scan {
             ASSERT_EQ(chosen.line, expected) << "typed '" << typed << "', block " << block;
             ASSERT_EQ(chosen.kind, ranked.empty() ? ScanResult::Kind::nothing : ScanResult::Kind::chosen);
         }
-        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more.
+        // The list read in parts at once, their edges anywhere.
+        for (std::size_t parts : {2, 3, 7}) {
+            for (std::size_t block : {scan_block_minimum(), std::size_t{5000}}) {
+                ASSERT_EQ(scan_list(path, search, ScanOptions{.block_size = block, .parts = parts}).line, expected)
+                    << "typed '" << typed << "', block " << block << ", parts " << parts;
+            }
+        }
+        // AVX2, SSE2 and the portable probe over whole blocks, where the processor would use more:
+        // backward for the choice of a plain text, forward for its candidates.
         for (ProbeInstructions instructions :
              {ProbeInstructions::avx2, ProbeInstructions::sse2, ProbeInstructions::portable}) {
-            ASSERT_EQ(scan_list(path, search, ScanOptions{scan_block_minimum(), instructions}).line, expected)
+            const ScanOptions options{scan_block_minimum(), instructions};
+            ASSERT_EQ(scan_list(path, search, options).line, expected)
+                << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
+            ASSERT_EQ(candidates_of(path, search, options), ranked)
                 << "typed '" << typed << "', instructions " << static_cast<int>(instructions);
         }
         for (std::size_t block : {scan_block_minimum(), ScanOptions{}.block_size}) {
@@ -540,6 +551,33 @@ TEST_F(WholeList, characters_whose_forms_differ_in_length_between_two_probed_one
     for (const std::string& text : texts) check(list, text, true);
 }
 
+TEST_F(Scan, a_name_that_fails_the_line_rule_among_many_lines_that_pass)
+{
+    // Where many lines of a run match, the scan looks for the bytes by which
+    // a name can fail the rule a whole run at a time: each such name (".",
+    // "..", an empty one, one beside a slash, a NUL) among many lines that
+    // pass, shifted over the edges of every instruction set's windows.
+    const std::string fails[] = {"\\.", "\\..", "\\\\", "/x", std::string("x\0y", 3), "\\.x"};
+    for (const std::string& fail : fails) {
+        for (std::size_t shift = 0; shift < 70; ++shift) {
+            std::string list;
+            for (int i = 0; i < 40; ++i) list += "\\pass" + std::to_string(i) + "\r\n";
+            list += "\\" + std::string(shift, 'q') + fail + "\\end\r\n";
+            for (int i = 40; i < 80; ++i) list += "\\pass" + std::to_string(i) + "\r\n";
+            use_list(list);
+            std::vector<std::string> expected = naive_accepted(list, "", false);
+            std::reverse(expected.begin(), expected.end());
+            for (auto instructions : {ProbeInstructions::best, ProbeInstructions::avx2, ProbeInstructions::sse2,
+                                      ProbeInstructions::portable}) {
+                ASSERT_EQ(candidates_of(drive.path + "/dir.lst", prepare_search(""),
+                                        ScanOptions{.block_size = 4096, .instructions = instructions}),
+                          expected)
+                    << "'" << fail << "' after " << shift << " bytes, instructions " << static_cast<int>(instructions);
+            }
+        }
+    }
+}
+
 TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
 {
     // The list's bytes placed so that the Ctrl-Z, a CR LF or a whole block of
@@ -570,6 +608,39 @@ TEST_F(Scan, a_ctrl_z_or_a_break_at_a_block_edge)
             EXPECT_EQ(scan_list(host_path_of(drive.path, "dir.lst"), prepare_search(c.text), ScanOptions{block, instructions}).line,
                       c.chosen)
                 << c.list.size() << " bytes, instructions " << static_cast<int>(instructions);
+        }
+    }
+}
+
+TEST_F(Scan, parts_read_at_once_choose_as_one_reading)
+{
+    // Short lists read in every number of parts, so that a part's edge
+    // falls on every byte: inside a line at one of its backslashes, in a
+    // byte order mark, before and after a Ctrl-Z, at a last line without a
+    // break.
+    struct Case {
+        std::string list;
+        const char* text;
+        const char* chosen;
+    } cases[] = {
+        {"\\a\\b\r\n\\c\r\n", "b", "\\a\\b"},  // a part beginning at "\b" in "\a\b" holds no line
+        {"\\a\\b\r\n", "/b.", ""},
+        {"\\a\\b\n\\c\n", "b", "\\a\\b"},
+        {"\\b1\r\n\\b2\x1A\r\n\\b3\r\n", "b", "\\b2"},
+        {"\\b1\r\n\\b2\r\n\\b3\x1A", "b", "\\b3"},  // the list ends in a later part
+        {"\\b1\r\n\\b2\r\n\\b3", "b", "\\b3"},
+        {"\xEF\xBB\xBF\\b\r\n\\x\r\n", "b", "\\b"},
+        {"\\x\\a\r\n\\a\\b\r\n\\ab\r\n\\a\\b\\c\r\n", "a.b", "\\a\\b"},
+        {"\\" + std::string(scan_block_minimum(), 'b') + "\r\n\\b\r\n\\" + std::string(scan_block_minimum(), 'b'),
+         "b", "\\b"},
+    };
+    for (const Case& c : cases) {
+        use_list(c.list);
+        const PreparedSearch search = prepare_search(c.text);
+        for (std::size_t parts = 1; parts <= std::min<std::size_t>(c.list.size() + 1, 48); ++parts) {
+            const ScanOptions options{.block_size = scan_block_minimum(), .parts = parts};
+            ASSERT_EQ(scan_list(drive.path + "/dir.lst", search, options).line, c.chosen)
+                << "'" << c.text << "' in " << c.list.size() << " bytes, parts " << parts;
         }
     }
 }

@@ -412,4 +412,4 @@ DirectoryReader::Result DirectoryReader::list(std::string_view drive_path, Subdi
     return result;
 }
 
-bool host_opens_as_named(std::string_view) { return true; }
+bool host_opens_as_named(std::string_view) { return host_opens_every_name_as_named; }
