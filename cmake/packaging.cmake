@@ -1,6 +1,7 @@
 # Packages made by cpack in this build: a Debian package on Linux
-# (cpack -G DEB) and, in the Windows build, a zip to unpack into the folder
-# where the tool will live (cpack -G ZIP).
+# (cpack -G DEB) and an archive of the programs for any Linux (cpack -G
+# TGZ, cmake/cpack_options.cmake.in) and, in the Windows build, a zip to
+# unpack into the folder where the tool will live (cpack -G ZIP).
 #
 # Each install rule belongs to a component. "program" is what cmake --install
 # puts in place and every package holds; "manual" is the plain manual page of
@@ -83,6 +84,8 @@ install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RE
         COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
+configure_file(cmake/cpack_options.cmake.in ${CMAKE_BINARY_DIR}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program debian)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -95,5 +98,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # they are linked whole); kazi picks in fzf when it is there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS fzf)
+# A cross build's package is for its processor, not for this machine's.
+if(CMAKE_CROSSCOMPILING)
+  set(kaz_debian_architectures aarch64=arm64 x86_64=amd64 s390x=s390x armv7l=armhf i686=i386 ppc64le=ppc64el riscv64=riscv64)
+  foreach(pair ${kaz_debian_architectures})
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 processor)
+    list(GET pair 1 architecture)
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${architecture})
+    endif()
+  endforeach()
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "platform_features.h"
+
 const char* find_last_char(const char* text, std::size_t size, char c)
 {
-#if defined(__GLIBC__)
+#if KAZ_HAVE_MEMRCHR
     return static_cast<const char*>(memrchr(text, c, size));
 #else
     for (std::size_t i = size; i > 0; --i)

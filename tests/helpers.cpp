@@ -1,17 +1,11 @@
 #include "helpers.h"
 
-#include <climits>
-
-#include "driver/driver.h"
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,70 +19,6 @@
 #include <sys/wait.h>
 #include <grp.h>
 
-const char* const first_line = "kaz-start %0 %*\r\n";
-
-TempDir::TempDir()
-{
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/kaz-test-XXXXXX";
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed in " + name);
-    chmod(name.c_str(), 0755);  // the unprivileged runs must be able to reach the fixtures
-    path = name;
-}
-
-TempDir::~TempDir()
-{
-    std::string command = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
-    if (std::system(command.c_str()) != 0) {}
-}
-
-void make_dirs(const std::string& root, const std::vector<std::string>& relative_paths)
-{
-    for (const std::string& relative : relative_paths) {
-        std::string path = root;
-        std::size_t at = 0;
-        while (at <= relative.size()) {
-            std::size_t end = relative.find('/', at);
-            if (end == std::string::npos) end = relative.size();
-            path.push_back('/');
-            path.append(relative, at, end - at);
-            mkdir(path.c_str(), 0755);
-            at = end + 1;
-        }
-    }
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> list_names(const std::string& directory)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(directory.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 std::string shell_output(const std::string& command)
 {
     std::string out;
@@ -99,27 +29,6 @@ std::string shell_output(const std::string& command)
     while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
     pclose(pipe);
     return out;
-}
-
-DriveFixture::DriveFixture()
-{
-    c = base.path + "/c";
-    d = base.path + "/d";
-    home = base.path + "/home";
-    cmd = base.path + "/cmd.cmd";
-    mkdir(c.c_str(), 0755);
-    mkdir(d.c_str(), 0755);
-    mkdir(home.c_str(), 0755);
-    write_file(cmd, first_line);
-    chmod(cmd.c_str(), 0666);
-    env = {{"HOME", home}, {"KAZ_DRIVES", "C=" + c + ":D=" + d}, {"PATH", "/usr/bin:/bin"}};
-}
-
-std::string DriveFixture::appended() const
-{
-    std::string bytes = cmd_bytes();
-    std::size_t at = bytes.find('\n');
-    return at == std::string::npos ? std::string() : bytes.substr(at + 1);
 }
 
 namespace {
@@ -281,7 +190,7 @@ void make_wide_tree(const std::string& root, int count)
     std::vector<std::string> level = {root};
     std::vector<std::string> next;
     int made = 0;
-    for (int depth = 0; made < count; ++depth) {
+    while (made < count) {
         for (const std::string& parent : level) {
             for (int i = 0; i < 12 && made < count; ++i, ++made) {
                 std::string path = parent + "/" + (i % 2 ? "Dir" : "data_") + std::to_string(made);
@@ -388,42 +297,6 @@ int PtyProcess::finish(int timeout_ms)
         }
     }
     return -1000;
-}
-
-std::variant<DriveMap, std::string> drive_map_for(const std::string& map_text, const std::string& home,
-                                                  const std::string& cwd, const std::string& pwd)
-{
-    auto parsed = parse_drive_map(map_text, home);
-    if (auto* bad = std::get_if<std::string>(&parsed)) return *bad;
-    DriveMap drives;
-    for (const DriveMapEntry& entry : std::get<std::vector<DriveMapEntry>>(parsed)) {
-        char real[PATH_MAX];
-        std::string canonical = realpath(entry.root.empty() ? "/" : entry.root.c_str(), real) ? real : entry.root;
-        drives.add(entry.drive, entry.root, canonical == "/" ? "" : canonical);
-    }
-    char real[PATH_MAX];
-    drives.start_at({pwd, realpath(cwd.c_str(), real) ? real : cwd});
-    return drives;
-}
-
-InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::string>& args, const std::string& cwd,
-                               ScriptedKeys* keys)
-{
-    std::vector<std::string> argv = {"kaz", f.cmd};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    auto env = f.env;
-    RecordingConsole console;
-    ScriptedKeys no_keys;
-    RunResult r = run_program(pointers, console, keys ? *keys : no_keys,
-                              drive_map_for(env["KAZ_DRIVES"], env["HOME"], cwd.empty() ? f.c : cwd));
-    InProcessResult result;
-    result.out = console.text + r.last.message;
-    result.status = r.status;
-    result.failed = r.failed;
-    result.interrupted = r.last.kind == Outcome::Kind::interrupted;
-    return result;
 }
 
 bool running_as_root() { return geteuid() == 0; }

@@ -1,69 +1,11 @@
-// Fixtures for the tests: temporary drive trees, command files, the tool's
-// logic run in-process with a recording console and scripted keys, and the
-// real binary run as a process (optionally as an unprivileged user, or on a
-// pseudo-terminal) for what is the process's own.
+// Fixtures for the tests that run the real binaries as processes on POSIX:
+// optionally as an unprivileged user, under limits, on a pseudo-terminal,
+// or from a shell, for what is the process's own. The in-process fixtures
+// are in fixtures.h.
 #pragma once
-#include <deque>
-#include <functional>
-#include <map>
-#include <string>
-#include <vector>
+#include "fixtures.h"
 
-#include "platform/console.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "seams.h"
-
-// A temporary folder in $TMPDIR (or /tmp), removed with everything in it at
-// the end of the test. The tests that run the tool as an unprivileged user
-// need TMPDIR to be a folder that user can enter.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
-
-void make_dirs(const std::string& root, const std::vector<std::string>& relative_paths);
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool exists(const std::string& path);
-std::vector<std::string> list_names(const std::string& directory);
 std::string shell_output(const std::string& command);
-
-// Two drives under one temporary folder: C at base/c, D at base/d, a home
-// at base/home and a command file at base/cmd.cmd holding first_line.
-struct DriveFixture {
-    TempDir base;
-    std::string c, d, home, cmd;
-    std::map<std::string, std::string> env;
-    DriveFixture();
-    std::string cmd_bytes() const { return read_file(cmd); }
-    // The bytes of the command file after its first line.
-    std::string appended() const;
-};
-
-extern const char* const first_line;
-
-// ---- In-process runs ------------------------------------------------------
-
-// The drive map a run started in cwd would load, for the given KAZ_DRIVES
-// text and home; the text of a malformed entry otherwise.
-std::variant<DriveMap, std::string> drive_map_for(const std::string& map_text, const std::string& home,
-                                                  const std::string& cwd, const std::string& pwd = "");
-
-struct InProcessResult {
-    std::string out;       // every message, the final one included
-    int status = -1;
-    bool failed = false;
-    bool interrupted = false;
-};
-
-// Runs the tool's logic in this process, as "kaz COMMAND_FILE args..." would
-// in cwd (default: drive C's root).
-InProcessResult run_in_process(const DriveFixture& f, const std::vector<std::string>& args, const std::string& cwd = "",
-                               ScriptedKeys* keys = nullptr);
 
 // True when the tests run as root, where file permissions do not bind.
 bool running_as_root();

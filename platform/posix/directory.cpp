@@ -1,15 +1,20 @@
 // Reading a drive's directories on POSIX. Entries come straight from the
 // directory stream: its entry type tells directories apart, and a stat is
 // made only where the file system does not give the type, where the mount
-// table is missing, or where it tells leaves apart. On Linux the raw entries
-// are read with getdents64, which spares readdir's extra calls; system calls
-// are what a walk of a large drive costs.
+// table is missing, or where it tells leaves apart. Where the system has
+// getdents64 (Linux; musl names it getdents) the raw entries are read with
+// it, which spares readdir's extra calls; system calls are what a walk of a large drive
+// costs. Elsewhere (macOS, the BSDs) readdir reads them.
 //
 // Leaves: on the file systems that count a directory's links as 2 plus its
 // subdirectories, one stat of a subdirectory from its parent shows whether it
 // has subdirectories of its own. A leaf (most directories of a home) then
 // needs no open, no read and no close at all, and no .hidden, which can only
-// hide subdirectories.
+// hide subdirectories. Which file systems count so is asked of each drive's
+// root as the walk starts, by the type Linux's statfs gives; where the system
+// names no such types, as on macOS, no directory is taken for a leaf. (APFS
+// and HFS+ count every entry, files too, and a network or FUSE file system
+// counts as it likes.)
 //
 // Each directory is read whole and closed again unless the walk keeps it open
 // to open its subdirectories from it by their names alone: the kernel looks a
@@ -30,7 +35,10 @@
 #include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#if defined(__linux__)
+
+#include "platform_features.h"
+#if KAZ_HAVE_FILE_SYSTEM_MAGIC
+#include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
 
@@ -41,12 +49,20 @@
 
 namespace {
 
-#if defined(__linux__)
+// The directory's raw entries, as many as fit, or -1.
+#if KAZ_HAVE_GETDENTS64
 constexpr bool raw_entries = true;
-ssize_t read_entries(int fd, char* into, std::size_t size) { return getdents64(fd, into, size); }
+using RawEntry = struct dirent64;
+ssize_t read_raw_entries(int fd, char* into, std::size_t size) { return getdents64(fd, into, size); }
+#elif KAZ_HAVE_GETDENTS
+constexpr bool raw_entries = true;
+using RawEntry = struct dirent;
+ssize_t read_raw_entries(int fd, char* into, std::size_t size)
+{
+    return getdents(fd, reinterpret_cast<RawEntry*>(into), size);
+}
 #else
 constexpr bool raw_entries = false;
-ssize_t read_entries(int, char*, std::size_t) { return -1; }
 #endif
 
 #if defined(AT_NO_AUTOMOUNT)
@@ -91,14 +107,12 @@ std::size_t directories_to_keep(std::size_t readers_at_once)
 // walked without the shortcut.
 bool link_counts_show_subdirectories(int fd)
 {
-#if defined(__linux__)
-    constexpr unsigned long ext_magic = 0xEF53;
-    constexpr unsigned long xfs_magic = 0x58465342;
-    constexpr unsigned long tmpfs_magic = 0x01021994;
+#if KAZ_HAVE_FILE_SYSTEM_MAGIC
+    // ext2, ext3 and ext4 share one number.
     struct statfs info;
     if (fstatfs(fd, &info) != 0) return false;
     const unsigned long type = static_cast<unsigned long>(info.f_type);
-    return type == ext_magic || type == xfs_magic || type == tmpfs_magic;
+    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == TMPFS_MAGIC;
 #else
     (void)fd;
     return false;
@@ -204,7 +218,7 @@ private:
 
 struct DirectoryReader::State {
     std::shared_ptr<Shared> shared;
-    std::vector<char> buffer = std::vector<char>(entry_buffer_size);
+    std::vector<char> buffer = std::vector<char>(raw_entries ? entry_buffer_size : 0);
     std::vector<std::string> hidden_names;
     std::string child;     // scratch for mount point tests
     std::string relative;  // scratch for the path an open takes
@@ -272,30 +286,33 @@ struct DirectoryReader::State {
     template <typename Take>
     bool for_each_entry(int fd, Take take)
     {
-        if (!raw_entries) {
-            int own = dup(fd);
-            DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
-            if (!dir) {
-                if (own >= 0) close(own);
-                return false;
-            }
-            errno = 0;
-            while (dirent* e = readdir(dir)) take(Entry{e->d_name, e->d_type});
-            const bool written_whole = errno == 0;
-            closedir(dir);
-            return written_whole;
-        }
+#if KAZ_HAVE_GETDENTS64 || KAZ_HAVE_GETDENTS
         for (;;) {
-            ssize_t got = read_entries(fd, buffer.data(), buffer.size());
+            ssize_t got = read_raw_entries(fd, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return false;
             if (got == 0) return true;
             for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-                const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + at);
+                const auto* e = reinterpret_cast<const RawEntry*>(buffer.data() + at);
                 take(Entry{e->d_name, e->d_type});
                 at += e->d_reclen;
             }
         }
+#else
+        // The stream takes the descriptor for its own and closes it: it gets
+        // a copy, since the walk may keep the directory open.
+        int own = dup(fd);
+        DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
+        if (!dir) {
+            if (own >= 0) close(own);
+            return false;
+        }
+        errno = 0;
+        while (dirent* e = readdir(dir)) take(Entry{e->d_name, e->d_type});
+        const bool written_whole = errno == 0;
+        closedir(dir);
+        return written_whole;
+#endif
     }
 
     // The names a directory's .hidden lists; false when it exists but

@@ -1,9 +1,12 @@
 // Drives on POSIX: KAZ_DRIVES maps letters to directory roots.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -20,12 +23,69 @@ std::string canonical(const std::string& root)
     return path == "/" ? std::string() : path;
 }
 
+// The path of the working directory found by walking up from it a name at
+// a time, each directory's name being the entry of its parent that is the
+// same file. "" where a directory on the way cannot be read.
+std::string walked_working_directory()
+{
+    std::vector<std::string> names;
+    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat at;
+    if (here < 0 || fstat(here, &at) != 0) {
+        if (here >= 0) close(here);
+        return {};
+    }
+    for (;;) {
+        const int parent = openat(here, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(here);
+        here = parent;
+        struct stat up;
+        if (here < 0 || fstat(here, &up) != 0) break;
+        if (up.st_dev == at.st_dev && up.st_ino == at.st_ino) {  // the root is its own parent
+            close(here);
+            std::string path;
+            for (auto name = names.rbegin(); name != names.rend(); ++name) path.append("/").append(*name);
+            return path.empty() ? std::string("/") : path;
+        }
+        const int listed = dup(here);
+        DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr;
+        if (!entries) {
+            if (listed >= 0) close(listed);
+            break;
+        }
+        bool found = false;
+        while (const dirent* entry = readdir(entries)) {
+            struct stat named;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+                fstatat(here, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (named.st_dev == at.st_dev && named.st_ino == at.st_ino) {
+                names.emplace_back(entry->d_name);
+                found = true;
+                break;
+            }
+        }
+        closedir(entries);
+        if (!found) break;
+        at = up;
+    }
+    if (here >= 0) close(here);
+    return {};
+}
+
 // The working directory can lie deeper than PATH_MAX bytes (a shell reaches
-// it one relative cd at a time); getcwd then needs a buffer of its own size.
+// it one relative cd at a time): getcwd is given buffers of growing size,
+// and where it gives up on the length itself (Linux's own call does past a
+// page; glibc then walks up by itself, musl does not), the path is walked.
 std::string physical_working_directory()
 {
-    const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
-    return path ? std::string(path.get()) : std::string();
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size())) return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() >= (std::size_t{1} << 24)) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    return errno == ERANGE || errno == ENAMETOOLONG ? walked_working_directory() : std::string();
 }
 
 #ifdef O_PATH

@@ -13,6 +13,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 
+#include "platform_features.h"
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/process.h"
@@ -39,7 +40,12 @@ bool write_all(int fd, std::string_view bytes)
 FileIdentity identity_of(const struct stat& info)
 {
     auto nanoseconds = [](const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+#if KAZ_HAVE_STAT_MTIM
+    const struct timespec &modified = info.st_mtim, &changed = info.st_ctim;
+#else
+    const struct timespec &modified = info.st_mtimespec, &changed = info.st_ctimespec;  // macOS, the BSDs
+#endif
+    return FileIdentity{static_cast<long long>(info.st_size), nanoseconds(modified), nanoseconds(changed),
                         static_cast<unsigned long long>(info.st_ino)};
 }
 

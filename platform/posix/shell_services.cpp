@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <termios.h>
-#if defined(__linux__)
+
+#include "platform_features.h"
+#if KAZ_HAVE_PDEATHSIG
 #include <sys/prctl.h>
 #endif
 
@@ -171,13 +173,28 @@ void pass_on_to_picker(int number)
     if (const pid_t picker = tied_child(); picker > 0) kill(picker, number);
 }
 
+// A pipe whose ends no other program started from here inherits. Without
+// pipe2 the flag is set just after: kaz-shell starts no other program
+// meanwhile.
+bool close_on_exec_pipe(int ends[2])
+{
+#if KAZ_HAVE_PIPE2
+    return pipe2(ends, O_CLOEXEC) == 0;
+#else
+    if (pipe(ends) != 0) return false;
+    if (fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0) return true;
+    close(ends[0]), close(ends[1]);
+    return false;
+#endif
+}
+
 }  // namespace
 
 std::optional<PickerProcess> PickerProcess::start(const std::string& program, const std::vector<std::string>& arguments)
 {
     int to_child[2], from_child[2];
-    if (pipe2(to_child, O_CLOEXEC) != 0) return std::nullopt;
-    if (pipe2(from_child, O_CLOEXEC) != 0) {
+    if (!close_on_exec_pipe(to_child)) return std::nullopt;
+    if (!close_on_exec_pipe(from_child)) {
         close(to_child[0]), close(to_child[1]);
         return std::nullopt;
     }
@@ -192,12 +209,16 @@ std::optional<PickerProcess> PickerProcess::start(const std::string& program, co
         // Handlers fall back to their defaults across exec; nothing is ignored yet.
         dup2(to_child[0], STDIN_FILENO);
         dup2(from_child[1], STDOUT_FILENO);
-#if defined(__linux__)
+#if KAZ_HAVE_PDEATHSIG
         // Killed outright (SIGKILL), this process cannot end the picker
         // itself: the system does, as this process (the thread that starts
-        // and waits for it) ends: Linux's parent-death signal.
+        // and waits for it) ends: Linux's parent-death signal. Where there
+        // is none (macOS, the BSDs), a picker whose kaz-shell was killed
+        // outright stays until it is left.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
+#else
+        static_cast<void>(parent);
 #endif
         execv(argv[0], argv.data());
         _exit(127);  // never exit(): that would remove this process's temporary files

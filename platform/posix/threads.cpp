@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform_features.h"
+
 namespace {
 
 // The work given to these threads is shallow (no recursion); a small stack
@@ -23,7 +25,7 @@ void* run_body(void* body)
 
 std::size_t processor_count()
 {
-#if defined(__linux__)
+#if KAZ_HAVE_SCHED_GETAFFINITY
     // The processors the process may use (taskset, a container's cpuset),
     // not the ones the machine has.
     cpu_set_t set;

@@ -3,8 +3,11 @@
 # should, where it should, with their modes; its manual page and changelog
 # are gzipped; it depends on what its programs load and on nothing else;
 # and unpacked into a scratch root (dpkg -x), its kaz-shell jumps in a new
-# bash, man finds its page and --help points into the package.
-# Run as: sh deb.sh BUILD_DIR
+# bash, man finds its page and --help points into the package. The package
+# of a cross build is checked the same way, its programs run by the
+# emulator given, which no bash can start by itself: its jump is kaz-shell's
+# own, for a command substitution (jump -), and --help is the function's text.
+# Run as: sh deb.sh BUILD_DIR [ARCHITECTURE EMULATOR]
 # shellcheck disable=SC2016 # the code for the new bash is quoted for it
 build=$(cd "$1" && pwd) || exit 1
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,7 +15,8 @@ base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-deb-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 . "$(dirname "$0")/../check.sh"
 version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
-architecture=$(dpkg --print-architecture)
+architecture=${2:-$(dpkg --print-architecture)}
+emulator=${3:-}
 deb=$build/kaz_${version}_$architecture.deb
 # A package is made of what users run: not of a Debug or sanitizer build.
 if ! grep -Eqx 'CMAKE_BUILD_TYPE:STRING=(Release)?' "$build/CMakeCache.txt" ||
@@ -103,14 +107,24 @@ in_new_bash() {
     (cd "$base/c" && env -i HOME="$home" PATH="$root/usr/bin:/usr/bin:/bin" TERM=dumb KAZ_DRIVES="C=$base/c" \
         TMPDIR="$base/tmp" MANPATH="$share/man" bash --norc -c 'eval "$(kaz-shell init bash)" && '"$1")
 }
-check "a jump" "$base/c/Games" "$(in_new_bash 'kaz -m > /dev/null && kaz games && echo "$PWD"')"
-help=$(in_new_bash 'kaz --help')
+# kaz-shell run by the emulator, in the same environment.
+emulated() {
+    (cd "$base/c" && env -i HOME="$home" PATH="$root/usr/bin:/usr/bin:/bin" TERM=dumb KAZ_DRIVES="C=$base/c" \
+        TMPDIR="$base/tmp" "$emulator" "$root/usr/bin/kaz-shell" "$@")
+}
+if [ -z "$emulator" ]; then
+    check "a jump" "$base/c/Games" "$(in_new_bash 'kaz -m > /dev/null && kaz games && echo "$PWD"')"
+    help=$(in_new_bash 'kaz --help')
+else
+    check "a jump, under $emulator" "$base/c/Games" "$(emulated jump - games)"
+    help=$(emulated function-help help jump kaz)
+fi
 case $help in *"Manual:    man kaz ($share/man/man1/kaz.1.gz)"*) where=yes ;; *) where=no ;; esac
 check "--help names the package's manual" yes "$where"
 case $help in *"Documents: $share/doc/kaz/docs/usage.md"*) where=yes ;; *) where=no ;; esac
 check "--help names the package's documents" yes "$where"
 if command -v man > /dev/null; then
-    check "man kaz" "$share/man/man1/kaz.1.gz" "$(in_new_bash 'man -w kaz')"
-    check "man kaz-shell" "$share/man/man1/kaz.1.gz" "$(in_new_bash 'man -w kaz-shell')"
+    check "man kaz" "$share/man/man1/kaz.1.gz" "$(env -i HOME="$home" PATH=/usr/bin:/bin MANPATH="$share/man" man -w kaz)"
+    check "man kaz-shell" "$share/man/man1/kaz.1.gz" "$(env -i HOME="$home" PATH=/usr/bin:/bin MANPATH="$share/man" man -w kaz-shell)"
 fi
 [ "$failures" -eq 0 ]
