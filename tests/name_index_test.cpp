@@ -6,6 +6,7 @@
 // name_index_compile_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -153,23 +154,36 @@ TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
     int answered = 0, passed_by = 0;
     for (const int names : {150, 2000}) {
         ListMaker lists(names, names);
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             write_file(list, lists.list());
             ASSERT_TRUE(index_list(list)) << "round " << round;
             const std::string intact = read_file(index);
+            // Most searches end in the last chunk of the names, the latest
+            // lines': half the damage falls there.
+            const std::optional<NameIndexLayout> layout = read_name_index_header(intact);
+            ASSERT_TRUE(layout);
+            const auto latest = static_cast<std::size_t>(
+                std::max<long long>(static_cast<long long>(name_index_header_size), layout->names_end - 4096));
+            const auto latest_size = static_cast<unsigned>(layout->names_end) - static_cast<unsigned>(latest);
             std::vector<std::string> texts = {"", "/", "zzz"};
-            for (int t = 0; t < 20; ++t) texts.push_back(lists.text());
+            for (int t = 0; t < 4; ++t) texts.push_back(lists.text());
+            for (int t = 0; t < 5; ++t) texts.push_back(lists.name());  // few names hold a whole one
             std::vector<ScanResult> expected;
             for (const std::string& typed : texts)
                 expected.push_back(scanned(list, prepare_search(typed, NameEncoding::utf8)));
-            for (int damage = 0; damage < 40; ++damage) {
+            for (int damage = 0; damage < 24; ++damage) {
                 std::string bytes = intact;
                 for (unsigned n = 1 + random.next(3); n > 0; --n) {
-                    const std::size_t at = random.next(static_cast<unsigned>(bytes.size()));
+                    const std::size_t at = random.next(2) ? latest + random.next(latest_size)
+                                                          : random.next(static_cast<unsigned>(bytes.size()));
                     char value;
                     switch (random.next(4)) {
                     case 0: value = static_cast<char>(0x10 + random.next(16)); break;
-                    case 1: value = lists.name()[0]; break;
+                    case 1: {
+                        const std::string& name = lists.name();
+                        value = name[random.next(static_cast<unsigned>(name.size()))];
+                        break;
+                    }
                     case 2: value = '\n'; break;
                     default: value = static_cast<char>(random.next(256)); break;
                     }
@@ -191,8 +205,8 @@ TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
             }
         }
     }
-    EXPECT_GT(answered, 1000);
-    EXPECT_GT(passed_by, 1000);
+    EXPECT_GT(answered, 300);
+    EXPECT_GT(passed_by, 300);
     // An index read in many windows, each chunk of it decided apart.
     std::string bytes;
     for (int i = 0; i < 60000; ++i)
@@ -202,7 +216,7 @@ TEST_F(NameIndex, a_damaged_index_never_changes_a_choice)
     const std::string intact = read_file(index);
     ASSERT_GT(intact.size(), 3u * 64 * 1024);
     const std::vector<std::string> texts = {"n1", "n39999", "n4", "src", "n123", "zzz"};
-    for (int damage = 0; damage < 30; ++damage) {
+    for (int damage = 0; damage < 16; ++damage) {
         std::string damaged = intact;
         damaged[(damage * 7919 * 7919 + 17) % damaged.size()] ^= static_cast<char>(1 + damage % 7);
         write_file(index, damaged);

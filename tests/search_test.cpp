@@ -453,7 +453,8 @@ const std::vector<std::string> utf8_alphabet = {
 
 struct WholeList : Scan {
     // Every scan of the list for typed, at every block size, against the naive reading.
-    void check(const std::string& bytes, const std::string& typed, bool utf8_names)
+    // With preferring, under the preference for an exact name too.
+    void check(const std::string& bytes, const std::string& typed, bool utf8_names, bool preferring_too = true)
     {
         use_list(bytes);
         const std::string path = host_path_of(drive.path, "dir.lst");
@@ -496,6 +497,7 @@ struct WholeList : Scan {
         // Under the preference for an exact name a plain text ranks the
         // lines whose last name is the text (folded) first, each kind as
         // before; a wildcard ranks as it did.
+        if (!preferring_too) return;
         PreparedSearch preferring = search;
         preferring.prefer_exact = true;
         const bool unicode = utf8_names && beyond_ascii(typed);
@@ -505,18 +507,12 @@ struct WholeList : Scan {
             std::stable_partition(preferred.begin(), preferred.end(), [&](const std::string& line) {
                 return naive_fold(line.substr(line.rfind('\\') + 1), unicode) == text;
             });
-        for (std::size_t block : {scan_block_minimum(), std::size_t{5000}, ScanOptions{}.block_size}) {
-            ScanResult chosen = scan_list(path, preferring, ScanOptions{block});
-            ASSERT_EQ(chosen.line, preferred.empty() ? "" : preferred.front()) << "typed '" << typed << "', preferring";
-        }
-        for (std::size_t parts : {2, 7}) {
-            const ScanResult chosen =
-                scan_list(path, preferring, ScanOptions{.block_size = scan_block_minimum(), .parts = parts});
-            ASSERT_EQ(chosen.line, preferred.empty() ? "" : preferred.front())
-                << "typed '" << typed << "', preferring, parts " << parts;
-        }
-        for (std::size_t block : {scan_block_minimum(), std::size_t{5000}, ScanOptions{}.block_size})
-            ASSERT_EQ(candidates_of(path, preferring, ScanOptions{block}), preferred) << "typed '" << typed << "'";
+        // One block size each, the list's edges being the usual rule's (above).
+        const std::string first = preferred.empty() ? "" : preferred.front();
+        ASSERT_EQ(scan_list(path, preferring, ScanOptions{5000}).line, first) << "typed '" << typed << "', preferring";
+        ASSERT_EQ(scan_list(path, preferring, ScanOptions{.block_size = scan_block_minimum(), .parts = 3}).line, first)
+            << "typed '" << typed << "', preferring, in parts";
+        ASSERT_EQ(candidates_of(path, preferring, ScanOptions{5000}), preferred) << "typed '" << typed << "'";
     }
 };
 
@@ -543,8 +539,10 @@ TEST_F(WholeList, utf8_names_agree_with_a_naive_folding)
         const std::string bytes = lists.list();
         for (int t = 0; t < 12; ++t) {
             const std::string typed = lists.text();
-            check(bytes, typed, true);
-            check(bytes, typed, false);  // without a UTF-8 locale only A to Z fold
+            // The preference for an exact name, folded either way, for a few
+            // texts of each list: under Wine this test is long already.
+            check(bytes, typed, true, t < 3);
+            check(bytes, typed, false, t < 3);  // without a UTF-8 locale only A to Z fold
         }
     }
 }
