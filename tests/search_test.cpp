@@ -452,6 +452,12 @@ const std::vector<std::string> utf8_alphabet = {
     "\xE0\x83\x9A", "\xF0\x80\x81\x81"};                // Ú in three bytes, A in four
 
 struct WholeList : Scan {
+    // Rounds of random lists: the scan's logic is the same on every host and
+    // gets its many rounds where a file is cheap to read; under Wine each
+    // read of a small block passes through its server, and a few rounds show
+    // that Windows' reads and name rule agree.
+    static int rounds(int many) { return host_separator == '\\' ? 2 : many; }
+
     // Every scan of the list for typed, at every block size, against the naive reading.
     // With preferring, under the preference for an exact name too.
     void check(const std::string& bytes, const std::string& typed, bool utf8_names, bool preferring_too = true)
@@ -519,7 +525,7 @@ struct WholeList : Scan {
 TEST_F(WholeList, scans_agree_with_a_naive_choice_at_every_block_size)
 {
     ListGenerator lists{{4242}, ascii_alphabet};
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < rounds(12); ++round) {
         const std::string bytes = lists.list();
         for (int t = 0; t < 8; ++t) check(bytes, lists.text(), false);
         check(bytes, "", false);   // every line accepted
@@ -535,7 +541,7 @@ TEST_F(WholeList, scans_agree_with_a_naive_choice_at_every_block_size)
 TEST_F(WholeList, utf8_names_agree_with_a_naive_folding)
 {
     ListGenerator lists{{99}, utf8_alphabet};
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < rounds(8); ++round) {
         const std::string bytes = lists.list();
         for (int t = 0; t < 12; ++t) {
             const std::string typed = lists.text();

@@ -117,7 +117,7 @@ if [ -z "$emulator" ]; then
     help=$(in_new_bash 'kaz --help')
 else
     check "a jump, under $emulator" "$base/c/Games" "$(emulated jump - games)"
-    help=$(emulated function-help help jump kaz)
+    help=$(emulated function-help help jump kaz kazi)
 fi
 case $help in *"Manual:    man kaz ($share/man/man1/kaz.1.gz)"*) where=yes ;; *) where=no ;; esac
 check "--help names the package's manual" yes "$where"

@@ -28,9 +28,17 @@ check "the archive's name" yes "$([ -f "$archive" ] && echo yes)"
 check "the contents" "\
 $name/bin/kaz-shell
 $name/libexec/kaz/kaz
+$name/share/doc/kaz/LICENSE
 $name/share/doc/kaz/README.md
-$name/share/doc/kaz/performance.md
-$name/share/doc/kaz/usage.md
+$name/share/doc/kaz/bench/README.md
+$name/share/doc/kaz/docs/charts/compile.svg
+$name/share/doc/kaz/docs/charts/deep.svg
+$name/share/doc/kaz/docs/charts/jump.svg
+$name/share/doc/kaz/docs/charts/search.svg
+$name/share/doc/kaz/docs/design.md
+$name/share/doc/kaz/docs/performance.md
+$name/share/doc/kaz/docs/usage.md
+$name/share/man/man1/kaz-shell.1
 $name/share/man/man1/kaz.1" "$(tar tzf "$archive" | grep -v '/$' | LC_ALL=C sort)"
 
 tar xzf "$archive" -C "$base" || exit 1
