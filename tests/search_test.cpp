@@ -459,8 +459,7 @@ struct WholeList : Scan {
     static int rounds(int many) { return host_separator == '\\' ? 2 : many; }
 
     // Every scan of the list for typed, at every block size, against the naive reading.
-    // With preferring, under the preference for an exact name too.
-    void check(const std::string& bytes, const std::string& typed, bool utf8_names, bool preferring_too = true)
+    void check(const std::string& bytes, const std::string& typed, bool utf8_names)
     {
         use_list(bytes);
         const std::string path = host_path_of(drive.path, "dir.lst");
@@ -503,7 +502,6 @@ struct WholeList : Scan {
         // Under the preference for an exact name a plain text ranks the
         // lines whose last name is the text (folded) first, each kind as
         // before; a wildcard ranks as it did.
-        if (!preferring_too) return;
         PreparedSearch preferring = search;
         preferring.prefer_exact = true;
         const bool unicode = utf8_names && beyond_ascii(typed);
@@ -545,10 +543,8 @@ TEST_F(WholeList, utf8_names_agree_with_a_naive_folding)
         const std::string bytes = lists.list();
         for (int t = 0; t < 12; ++t) {
             const std::string typed = lists.text();
-            // The preference for an exact name, folded either way, for a few
-            // texts of each list: under Wine this test is long already.
-            check(bytes, typed, true, t < 3);
-            check(bytes, typed, false, t < 3);  // without a UTF-8 locale only A to Z fold
+            check(bytes, typed, true);
+            check(bytes, typed, false);  // without a UTF-8 locale only A to Z fold
         }
     }
 }
