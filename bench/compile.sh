@@ -78,6 +78,18 @@ count_syscalls() {  # calls a directory in all, and of the four most frequent ca
       END { sub(/,$/, "", line); printf "%-6s%s\n", name, line }'
 }
 
+# The same compile through sh, with the list's name index written from
+# nothing, or left out: a file of the index's name that is not an index
+# keeps a compile from writing one. The second removes that file again, so
+# that the other rows always compile with an index.
+index_scripts() {
+  local work=$1
+  printf '#!/bin/sh\nrm -f "$1/dir.idx" && exec "$2" "$3" -m\n' > "$work/with-index.sh"
+  printf '#!/bin/sh\necho "no index here" >| "$1/dir.idx" || exit 2\n"$2" "$3" -m\nstatus=$?\nrm -f "$1/dir.idx"\nexit $status\n' \
+    > "$work/without-index.sh"
+  chmod +x "$work/with-index.sh" "$work/without-index.sh"
+}
+
 # N copies of /usr side by side, their files hard-linked: a real tree's
 # shapes and names at a size of choice, for the inodes of its directories only.
 copies_of_usr() {
@@ -108,8 +120,11 @@ for count in "${sizes[@]}"; do
   [ "$check" = 0 ] || check_lists "$work"
   fd=(fdfind -td -HI --one-file-system --color never)
   commands=("kaz=$kaz '$work/cmd' -m")
-  warm=("kaz-1=KAZ_THREADS=1 $kaz '$work/cmd' -m")
-  ratios=()
+  index_scripts "$work"
+  warm=("kaz-1=KAZ_THREADS=1 $kaz '$work/cmd' -m"
+        "kaz-index=$work/with-index.sh '$root' $kaz '$work/cmd'"
+        "kaz-no-index=$work/without-index.sh '$root' $kaz '$work/cmd'")
+  ratios=(--beyond "kaz-index,kaz-no-index/kaz-index<=0.10")
   if [ -n "${KAZ_BASE:-}" ]; then
     warm+=("kaz-base=$KAZ_BASE '$work/cmd' -m")
     base_target=${KAZ_BASE_TARGET-1}

@@ -1,4 +1,4 @@
-// Writes the name index beside a list, as kaz -m does after a compile, for
+// Writes the name index beside a list, the index kaz -m writes as it compiles, for
 // the generated lists of search.sh (no tree was walked for them). Built by
 // search.sh against the libraries of the kaz it measures.
 //   index_list LIST

@@ -24,6 +24,8 @@ Options:
   --title TEXT      a heading for the tables
   --ratio A/B[<=X]  print median(A) / median(B), with PASS or MISS against X;
                     A/B/C/D is (A / B) / (C / D): how a ratio changes from one input to another
+  --beyond A,B/C[<=X]  print (median(A) - median(B)) / median(C): what A spends
+                    beyond B (the same work with a part left out), as a share of C
   --peak NAME<KIB   PASS or MISS for NAME's peak memory against KIB (NAME may
                     be a pattern, as kaz-*: the largest peak of those commands)
   --time NAME<=MS   PASS or MISS for NAME's median against MS milliseconds
@@ -120,7 +122,7 @@ def verdict(value, limit, strict=False):
     return "PASS" if met else "MISS"
 
 
-def figures(times, peaks, ratios, peak_targets, time_targets):
+def figures(times, peaks, ratios, peak_targets, time_targets, beyond=()):
     """The rows of the figures table: (label, value, target, verdict), and each ratio's value."""
     medians = {name: statistics.median(values) for name, values in times.items()}
     checks, values = [], {}
@@ -135,6 +137,14 @@ def figures(times, peaks, ratios, peak_targets, time_targets):
             label = f"{names[0]} / {names[1]}"
         values[pair] = value
         checks.append((label, f"{value:.2f}", f"<= {limit}" if limit else "", verdict(value, float(limit)) if limit else ""))
+    for spec in beyond:
+        pair, _, limit = spec.partition("<=")
+        names, whole = pair.split("/")
+        first, second = names.split(",")
+        value = (medians[first] - medians[second]) / medians[whole]
+        values[pair] = value
+        checks.append((f"({first} - {second}) / {whole}", f"{value:.2f}", f"<= {limit}" if limit else "",
+                       verdict(value, float(limit)) if limit else ""))
     for spec in peak_targets:
         pattern, limit = spec.split("<")
         measured = [peaks[name] for name in peaks if fnmatch.fnmatchcase(name, pattern) and peaks[name]]
@@ -220,6 +230,7 @@ def main():
     parser.add_argument("--cold", action="store_true")
     parser.add_argument("--title", default="")
     parser.add_argument("--ratio", action="append", default=[])
+    parser.add_argument("--beyond", action="append", default=[])
     parser.add_argument("--peak", action="append", default=[])
     parser.add_argument("--time", action="append", default=[])
     parser.add_argument("--samples")
@@ -233,7 +244,7 @@ def main():
     else:
         commands = [arg.split("=", 1) for arg in args.commands]
         times, peaks, reads = run_all(commands, args.runs, args.cold)
-    checks, values = figures(times, peaks, args.ratio, args.peak, args.time)
+    checks, values = figures(times, peaks, args.ratio, args.peak, args.time, args.beyond)
     report(args.title, times, peaks, reads, checks)
     if args.record:
         tags = dict(tag.split("=", 1) for tag in args.tag)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "platform/directory.h"
 #include "platform/limits.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -176,9 +179,23 @@ void report_left_out(Session& session, const Compile& compile, int left_out, con
                                     rest > 0 ? formatted(" and %d more", rest).c_str() : ""));
 }
 
+// Puts the name index beside the list just published, which was wrote
+// before it was published: its own file, the same size (a compile that
+// published another list since has another file there).
+void publish_index(NameIndexWriter& index, const Compile& compile, const std::optional<FileIdentity>& wrote)
+{
+    FileIdentity now;
+    const std::optional<File> list = File::open(compile.list, File::Access::read, &now);
+    if (list && wrote && now.number == wrote->number && now.size == wrote->size) {
+        static_cast<void>(index.publish(now));
+        return;
+    }
+    index.withdraw();
+}
+
 // The walk goes to a private file beside the list, which replaces the list
 // only when it is complete; an interrupted or failed compile leaves the old
-// list as it was. True when the list was written.
+// list as it was, and its index with it. True when the list was written.
 bool write_list(Session& session, const Compile& compile)
 {
     std::optional<TempFile> temp = TempFile::create_beside(compile.list);
@@ -186,8 +203,13 @@ bool write_list(Session& session, const Compile& compile)
     WalkReport report;
     bool written = false;
     AttributeChange hiding = AttributeChange::done;
+    // The list's name index is made from the lines as they are written;
+    // without one a search reads the whole list, as it would anyway.
+    std::optional<NameIndexWriter> index;
+    std::optional<FileIdentity> wrote;
     if (temp) {
-        ListWriter writer(*temp);
+        index.emplace(compile.list);
+        ListWriter writer(*temp, &*index);
         std::optional<ProgressLine> progress;
         if (const std::size_t columns = session.console.terminal_columns(); columns > 0) {
             progress.emplace(session.console, columns, session.drives, compile.drive);
@@ -196,6 +218,9 @@ bool write_list(Session& session, const Compile& compile)
         left_out = walk_drive(session.drives, compile.drive, writer, walk_threads(), &report);
         if (progress) progress->clear();
         written = writer.flush();
+        // The index writes out what it holds while the list is put in place.
+        writer.end_index();
+        if (written) wrote = temp->identity();
         SignalHold hold;
         if (written) {
             const int before = get_file_attributes(compile.list);
@@ -208,10 +233,9 @@ bool write_list(Session& session, const Compile& compile)
             // as it was when it could not be replaced.
             if (written || was_hidden) hiding = set_file_attributes(compile.list, file_hidden);
         }
+        writer.finish_index();
     }
-    // The list's name index is made from the list as it now stands; without
-    // one a search reads the whole list, as it would anyway.
-    if (written) static_cast<void>(index_list(compile.list));
+    if (written) publish_index(*index, compile, wrote);
     if (!written) {
         session.failed = true;
         session.console.write(
@@ -239,25 +263,131 @@ void compile_once(Session& session, const Compile& compile, const std::string& h
 
 }  // namespace
 
-ListWriter::ListWriter(TempFile& file) : ListWriter([&file](std::string_view bytes) { return file.write(bytes); }) {}
+// The lines the writer has written, handed to the name index one buffer at
+// a time, on a thread of its own: the walk goes on filling the other buffer
+// meanwhile, and waits only when the index has not taken the one before.
+class IndexFeed {
+public:
+    explicit IndexFeed(NameIndexWriter& index) : index_(index)
+    {
+        thread_ = Thread::start([this] { run(); });
+    }
 
-ListWriter::ListWriter(Write write) : write_(std::move(write)), buffer_(list_buffer_size) {}
+    ~IndexFeed() { finish(); }
+
+    // Lines of the list, each ended by its line break, from offset on. They stay
+    // untouched until the next hand or finish returns.
+    void hand(std::string_view lines, long long offset)
+    {
+        if (!thread_) return take(lines, offset);
+        std::unique_lock lock(mutex_);
+        while (handed_) changed_.wait(lock);
+        lines_ = lines;
+        offset_ = offset;
+        handed_ = true;
+        changed_.notify_all();
+    }
+
+    // No more lines come: the index writes out what it holds.
+    void end()
+    {
+        if (!thread_) return index_.end_of_lines();
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until the index has done so.
+    void finish()
+    {
+        end();
+        thread_.reset();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (!handed_ && !ended_) changed_.wait(lock);
+            if (!handed_) break;
+            lock.unlock();
+            take(lines_, offset_);
+            lock.lock();
+            handed_ = false;
+            changed_.notify_all();
+        }
+        lock.unlock();
+        index_.end_of_lines();
+    }
+
+    void take(std::string_view lines, long long offset)
+    {
+        for (std::size_t from = 0; from < lines.size();) {
+            const auto* newline = static_cast<const char*>(std::memchr(lines.data() + from, '\n', lines.size() - from));
+            const auto end = static_cast<std::size_t>(newline - lines.data());
+            index_.take_written(offset + static_cast<long long>(from),
+                                without_carriage_return(lines.substr(from, end - from)));
+            from = end + 1;
+        }
+    }
+
+    NameIndexWriter& index_;
+    Mutex mutex_;
+    std::condition_variable_any changed_;
+    bool handed_ = false;  // lines_ waits for the thread, or is being taken
+    bool ended_ = false;
+    std::string_view lines_;
+    long long offset_ = 0;
+    std::unique_ptr<Thread> thread_;  // last: it stops before the rest goes
+};
+
+ListWriter::ListWriter(TempFile& file, NameIndexWriter* index)
+    : ListWriter([&file](std::string_view bytes) { return file.write(bytes); }, index)
+{
+}
+
+ListWriter::ListWriter(Write write, NameIndexWriter* index)
+    : write_(std::move(write)),
+      feed_(index ? std::make_unique<IndexFeed>(*index) : nullptr),
+      buffers_{CheckedBuffer(list_buffer_size), CheckedBuffer(index ? list_buffer_size : 0)}
+{
+}
+
+ListWriter::~ListWriter() = default;
 
 void ListWriter::write_line(std::string_view path)
 {
     // A failed write stays failed: the last flush reports it.
-    if (length_ + path.size() + list_line_break.size() > buffer_.size()) static_cast<void>(flush());
-    std::memcpy(buffer_.data() + length_, path.data(), path.size());
+    if (length_ + path.size() + list_line_break.size() > list_buffer_size) static_cast<void>(flush());
+    char* const buffer = buffers_[current_].data();
+    std::memcpy(buffer + length_, path.data(), path.size());
     length_ += path.size();
-    std::memcpy(buffer_.data() + length_, list_line_break.data(), list_line_break.size());
+    std::memcpy(buffer + length_, list_line_break.data(), list_line_break.size());
     length_ += list_line_break.size();
 }
 
 bool ListWriter::flush()
 {
-    if (!write_(std::string_view(buffer_.data(), length_))) failed_ = true;
+    const std::string_view lines(buffers_[current_].data(), length_);
+    if (!write_(lines)) failed_ = true;
+    if (feed_ && length_ > 0) {
+        feed_->hand(lines, written_);
+        current_ = 1 - current_;
+    }
+    written_ += static_cast<long long>(length_);
     length_ = 0;
     return !failed_;
+}
+
+void ListWriter::end_index()
+{
+    if (feed_) feed_->end();
+}
+
+void ListWriter::finish_index()
+{
+    if (feed_) feed_->finish();
 }
 
 PathBuffer::PathBuffer() : buffer_(kaz_path_size) {}

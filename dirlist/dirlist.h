@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 
 class DirectorySource;
 class DriveMap;
+class IndexFeed;
+class NameIndexWriter;
 
 // Compiles the list of the current drive (drive 0) or of the drive with the
 // given letter, either case, printing what it does. Sets compiled_flag. The
@@ -23,23 +26,36 @@ class DriveMap;
 Outcome compile_list(Session& session, char drive);
 
 // Lines written to a new list through one large buffer, each buffer full
-// handed to write: the new list's TempFile, or in the tests a string. A
-// failed write is remembered, so that a list with a hole never replaces the
-// old one.
+// handed to write: the new list's TempFile, or in the tests a string. With a
+// name index, each buffer written is handed to a thread that takes its lines
+// into the index while the walk goes on (on this thread where none can be
+// started). A failed write is remembered, so that a list with a hole never
+// replaces the old one.
 class ListWriter {
 public:
     using Write = std::function<bool(std::string_view bytes)>;
-    explicit ListWriter(TempFile& file);
-    explicit ListWriter(Write write);
+    explicit ListWriter(TempFile& file, NameIndexWriter* index = nullptr);
+    explicit ListWriter(Write write, NameIndexWriter* index = nullptr);
+    ~ListWriter();
+    ListWriter(const ListWriter&) = delete;
+    ListWriter& operator=(const ListWriter&) = delete;
     void write_line(std::string_view path);
     // Writes what is buffered; false when any write failed.
     [[nodiscard]] bool flush();
+    // After the last flush: the index has every line, and has written out
+    // what it held (NameIndexWriter::end_of_lines), on its thread while
+    // the caller goes on; finish_index waits for that.
+    void end_index();
+    void finish_index();
 
 private:
     Write write_;
     bool failed_ = false;
-    CheckedBuffer buffer_;
+    std::unique_ptr<IndexFeed> feed_;
+    CheckedBuffer buffers_[2];
+    int current_ = 0;        // the buffer being filled
     std::size_t length_ = 0;
+    long long written_ = 0;  // bytes before the buffer's
 };
 
 // The path every level of the walk shares: a drive path without a trailing

@@ -6,58 +6,158 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "listformat/list_format.h"
 #include "platform/attributes.h"
 #include "platform/fatal.h"
-#include "platform/limits.h"
 #include "platform/byte_search.h"
+#include "platform/limits.h"
 
 namespace {
 
-// The longest line handed out whole: a longer one is never chosen.
+// A chunk is closed before a record that would take it past this; a record
+// longer on its own makes a chunk of one.
+constexpr std::size_t chunk_target = 4 * 1024;
+constexpr std::size_t longest_record = name_index_most_digits + kaz_path_size + 1;
+static_assert(std::max(chunk_target, longest_record) + name_index_trailer_size <= name_index_largest_chunk);
+
+// The longest line a compile hands out whole: a longer one is never chosen.
 constexpr std::size_t longest_line = kaz_path_size + 1;
 // Bounds on what a compile holds while it writes the index.
-constexpr std::size_t name_set_bytes = 1024 * 1024;
-constexpr std::size_t name_set_slots = 128 * 1024;
+constexpr std::size_t name_bytes = 1024 * 1024;
 constexpr std::size_t top_section_limit = 1024 * 1024;
 constexpr std::size_t write_buffer_size = 64 * 1024;
 
-// The last names written so far, so that each is written once, for its
-// latest line. Its memory is bounded: full, it forgets them all, and a name
-// met again after that is written again, for an earlier line, which a
-// search reading from the latest never reaches before the later one.
-class NameSet {
-public:
-    NameSet() : slots_(name_set_slots, 0) { names_.reserve(name_set_bytes); }
+// ---- Chunks -------------------------------------------------------------
 
-    // True when the name was not in the set (it is now).
-    bool insert(std::string_view name)
+// The records of one section, cut in chunks as they come. records holds
+// whole chunks and the records of the chunk still open, which begins at
+// chunk_begin; the section begins in the file at file_begin.
+class Chunks {
+public:
+    explicit Chunks(long long file_begin) : at_(file_begin) {}
+
+    void add(std::string& records, long long offset, std::string_view line)
     {
-        if (names_.size() + name.size() + 2 > name_set_bytes || count_ >= name_set_slots / 2) forget();
-        const std::size_t mask = name_set_slots - 1;
-        for (std::size_t slot = std::hash<std::string_view>{}(name) & mask;; slot = (slot + 1) & mask) {
-            if (slots_[slot] == 0) {
-                slots_[slot] = static_cast<std::uint32_t>(names_.size() + 1);
-                names_ += static_cast<char>(name.size() & 0xFF);
-                names_ += static_cast<char>(name.size() >> 8);
+        const std::size_t open = records.size() - chunk_begin_;
+        if (open > 0 && open + name_index_most_digits + line.size() + 1 > chunk_target) close(records);
+        append_name_index_record(records, offset, line);
+    }
+
+    // Ends the open chunk, if any, with its trailer.
+    void close(std::string& records)
+    {
+        const std::size_t length = records.size() - chunk_begin_;
+        if (length == 0) return;
+        at_ += static_cast<long long>(length);  // where the trailer lies
+        append_name_index_trailer(records, std::string_view(records).substr(chunk_begin_), at_);
+        at_ += static_cast<long long>(name_index_trailer_size);
+        chunk_begin_ = records.size();
+    }
+
+    // The chunks closed so far have been written out of records.
+    void written(std::size_t count) { chunk_begin_ -= count; }
+    std::size_t closed_bytes() const { return chunk_begin_; }
+    long long file_end() const { return at_; }
+
+private:
+    long long at_;  // where in the file the open chunk begins
+    std::size_t chunk_begin_ = 0;
+};
+
+// ---- The names of a stretch of the list ---------------------------------
+
+// The last names of the latest stretch of the list, each with its latest
+// line, in the order those lines come: a name met again moves to the end.
+// Its memory is bounded: full, it hands its names out in that order and
+// forgets them all, and a name met again after that is written again, for a
+// later line, which a search reading from the end reaches first.
+class RecentNames {
+public:
+    // The entries are used in turn from the first: memory that no name has
+    // reached yet is never touched.
+    RecentNames() : slots_(slot_count, 0), entries_(new Entry[most_names + 1]) { names_.reserve(name_bytes); }
+
+    bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
+
+    // The index's own checksum, which is quick on a short name, serves as the hash.
+    static std::uint64_t hash_of(std::string_view name) { return name_index_checksum(name, 0); }
+
+    // The name (with its hash) now stands for the line at offset. A new name
+    // that finds the set full first has every name handed out
+    // (each(hand_out)) and forgotten.
+    template <typename HandOut>
+    void take(long long offset, std::string_view name, std::uint64_t hash, HandOut hand_out)
+    {
+        const auto tag = static_cast<std::uint32_t>(hash >> 48) << 16;
+        for (std::size_t slot = hash & (slot_count - 1);; slot = (slot + 1) & (slot_count - 1)) {
+            const std::uint32_t held = slots_[slot];
+            if (held == 0) {
+                if (full_for(name.size())) {
+                    each(hand_out);
+                    forget();
+                    return take(offset, name, hash, hand_out);
+                }
+                const auto id = static_cast<std::uint16_t>(++count_);
+                slots_[slot] = tag | id;
+                Entry& entry = entries_[id];
+                entry.offset = offset;
+                entry.at = static_cast<std::uint32_t>(names_.size());
+                entry.length = static_cast<std::uint16_t>(name.size());
                 names_.append(name);
-                ++count_;
-                return true;
+                append(id);
+                return;
             }
-            if (stored(slots_[slot] - 1) == name) return false;
+            if ((held & 0xFFFF0000u) != tag) continue;
+            const auto id = static_cast<std::uint16_t>(held & 0xFFFF);
+            Entry& entry = entries_[id];
+            if (std::string_view(names_.data() + entry.at, entry.length) != name) continue;
+            entry.offset = offset;
+            if (id != last_) {
+                unlink(id);
+                append(id);
+            }
+            return;
         }
     }
 
-private:
-    std::string_view stored(std::size_t at) const
+    // Hands out every name with its line's offset, earliest line first.
+    template <typename HandOut>
+    void each(HandOut hand_out) const
     {
-        const std::size_t length =
-            static_cast<unsigned char>(names_[at]) | static_cast<std::size_t>(static_cast<unsigned char>(names_[at + 1])) << 8;
-        return std::string_view(names_).substr(at + 2, length);
+        for (std::uint16_t id = first_; id != 0; id = entries_[id].next)
+            hand_out(entries_[id].offset, std::string_view(names_.data() + entries_[id].at, entries_[id].length));
+    }
+
+private:
+    static constexpr std::size_t slot_count = 128 * 1024;  // at most half of them taken
+    static constexpr std::size_t most_names = 0xFFFF;      // an entry's number fits beside its tag in a slot
+
+    struct Entry {
+        long long offset;
+        std::uint32_t at;  // where the name lies in names_
+        std::uint16_t length;
+        std::uint16_t previous, next;  // the entries of the lines before and after: 0 for none
+    };
+
+    void append(std::uint16_t id)
+    {
+        entries_[id].previous = last_;
+        entries_[id].next = 0;
+        if (last_ != 0) entries_[last_].next = id;
+        else first_ = id;
+        last_ = id;
+    }
+
+    void unlink(std::uint16_t id)
+    {
+        const Entry& entry = entries_[id];
+        if (entry.previous != 0) entries_[entry.previous].next = entry.next;
+        else first_ = entry.next;
+        if (entry.next != 0) entries_[entry.next].previous = entry.previous;
+        else last_ = entry.previous;
     }
 
     void forget()
@@ -65,124 +165,14 @@ private:
         std::fill(slots_.begin(), slots_.end(), 0);
         names_.clear();
         count_ = 0;
+        first_ = last_ = 0;
     }
 
-    std::vector<std::uint32_t> slots_;  // 0: empty; else 1 + where the name lies in names_
-    std::string names_;                 // each name after its length in two bytes
+    std::vector<std::uint32_t> slots_;  // 0: empty; else a tag of the name's hash, and its entry's number
+    std::unique_ptr<Entry[]> entries_;  // numbered from 1
+    std::string names_;
     std::size_t count_ = 0;
-};
-
-// The lines of a list from its last to its first, split as the scan splits
-// them: a line feed ends a line (a last line may lack one). A line longer
-// than longest_line, which no search chooses, is handed out empty.
-class LinesFromTheEnd {
-public:
-    LinesFromTheEnd(File& file, long long size, std::size_t block_size)
-        : file_(file), size_(size), block_size_(block_size), buffer_(block_size + longest_line)
-    {
-    }
-
-    // Hands each line with its offset to take(offset, line), the line with
-    // its CR if it has one, until take returns false. False then, and when
-    // the list could not be read, or holds a Ctrl-Z (the scan ends the list
-    // there; a compiled list has none).
-    template <typename Take>
-    bool each(Take take)
-    {
-        char* const data = buffer_.data();
-        long long at = size_;      // the file is read from here on
-        std::size_t tail = 0;      // bytes at data: the end of a line that begins before at
-        bool tail_too_long = false;
-        while (at > 0) {
-            const auto count = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(block_size_), at));
-            at -= static_cast<long long>(count);
-            if (tail > 0) std::memmove(data + count, data, tail);
-            const std::optional<std::size_t> got = file_.read_fully_at(at, std::span<char>(data, count));
-            if (!got || *got != count || std::memchr(data, list_end_mark, count)) return false;
-            std::size_t end = count + tail;  // where the line being split ends
-            bool too_long = tail_too_long;
-            while (const char* newline = find_last_char(data, end, '\n')) {
-                const auto begin = static_cast<std::size_t>(newline - data) + 1;
-                if (!take(at + static_cast<long long>(begin),
-                          too_long ? std::string_view() : std::string_view(data + begin, end - begin)))
-                    return false;
-                too_long = false;
-                end = begin - 1;
-            }
-            tail_too_long = too_long || end > longest_line;
-            tail = tail_too_long ? 0 : end;
-        }
-        return take(0, tail_too_long ? std::string_view() : std::string_view(data, tail));
-    }
-
-private:
-    File& file_;
-    long long size_;
-    std::size_t block_size_;
-    CheckedBuffer buffer_;
-};
-
-// The records of one list, written to file as they are made.
-class IndexWriter {
-public:
-    IndexWriter(TempFile& file, long long limit) : file_(file), limit_(limit)
-    {
-        buffer_.reserve(write_buffer_size + longest_line + name_index_most_digits + 2);
-    }
-
-    // Takes one line of the list, read from the end: false once the index
-    // has grown past its limit.
-    bool take(long long offset, std::string_view line)
-    {
-        line = without_carriage_return(line);
-        if (!may_be_chosen(line)) return true;
-        const std::size_t last = line.rfind('\\');
-        if (names_.insert(line.substr(last + 1))) {
-            append_name_index_record(buffer_, offset, line.substr(last));
-            if (buffer_.size() >= write_buffer_size) flush();
-        }
-        if (last == 0 && has_top_) {
-            append_name_index_record(top_, offset, line);
-            if (top_.size() > top_section_limit) {
-                has_top_ = false;
-                top_.clear();
-                top_.shrink_to_fit();
-            }
-        }
-        return written_ + static_cast<long long>(buffer_.size() + top_.size()) <= limit_;
-    }
-
-    // Writes the top-level records after the names and completes the
-    // header; false when the index is too large or a write failed.
-    bool finish(const FileIdentity& list)
-    {
-        NameIndexLayout layout;
-        layout.list = list;
-        flush();
-        layout.names_end = written_;
-        layout.has_top = has_top_;
-        if (has_top_) buffer_.swap(top_);
-        flush();
-        layout.top_end = written_;
-        return layout.top_end <= limit_ && file_.write_at(0, name_index_header(layout));
-    }
-
-private:
-    // A failed write stays failed in the file: finish reports it.
-    void flush()
-    {
-        static_cast<void>(file_.write(buffer_));
-        written_ += static_cast<long long>(buffer_.size());
-        buffer_.clear();
-    }
-
-    TempFile& file_;
-    long long limit_;
-    long long written_ = static_cast<long long>(name_index_header_size);  // the header's room comes first
-    std::string buffer_;
-    std::string top_;
-    bool has_top_ = true;
-    NameSet names_;
+    std::uint16_t first_ = 0, last_ = 0;
 };
 
 // A file of the index's name may be replaced or removed: it is missing, or
@@ -216,34 +206,200 @@ bool written_after(const std::string& index_path, const FileIdentity& list)
     return false;
 }
 
-bool write_index(const std::string& list_path, const std::string& index_path, std::size_t block_size)
+}  // namespace
+
+// ---- The writer ------------------------------------------------------------
+
+struct NameIndexWriter::State {
+    explicit State(const std::string& list)
+        : index_path(name_index_path(list)),
+          ours(ours_or_missing(index_path)),
+          file(ours ? TempFile::create_beside(index_path) : std::nullopt)
+    {
+        // The header's room comes first.
+        if (file && !file->write(std::string(name_index_header_size, '\n'))) file.reset();
+        buffer.reserve(write_buffer_size + chunk_target + name_index_trailer_size);
+    }
+
+    void add(Chunks& chunks, long long offset, std::string_view line)
+    {
+        chunks.add(buffer, offset, line);
+        if (chunks.closed_bytes() >= write_buffer_size) write_closed(chunks);
+    }
+
+    void add_name(long long offset, std::string_view name)
+    {
+        name_line.assign(1, '\\').append(name);
+        add(name_chunks, offset, name_line);
+    }
+
+    // Writes the chunks closed so far. A failed write stays failed in the
+    // file: publish finds it.
+    void write_closed(Chunks& chunks)
+    {
+        const std::size_t count = chunks.closed_bytes();
+        static_cast<void>(file->write(std::string_view(buffer).substr(0, count)));
+        buffer.erase(0, count);
+        chunks.written(count);
+    }
+
+    // One line that a search may choose, and its last name.
+    void take(long long offset, std::string_view line, std::string_view name, std::uint64_t hash)
+    {
+        if (!file || ended) return;
+        names->take(offset, name, hash, [&](long long earlier, std::string_view named) { add_name(earlier, named); });
+        if (name.data() == line.data() + 1 && has_top) {
+            append_name_index_record(top, offset, line);
+            if (top.size() > top_section_limit) {
+                has_top = false;
+                top.clear();
+                top.shrink_to_fit();
+            }
+        }
+    }
+
+    // Removes an older index, which stands for another list, and writes none.
+    bool give_up()
+    {
+        file.reset();
+        if (ours) remove_file(index_path);
+        return false;
+    }
+
+    std::string index_path;
+    bool ours;
+    std::optional<TempFile> file;
+    std::unique_ptr<RecentNames> names = file ? std::make_unique<RecentNames>() : nullptr;
+    std::string buffer;  // chunks not written yet
+    std::string name_line;
+    Chunks name_chunks{static_cast<long long>(name_index_header_size)};
+    std::string top;  // the top-level records, in memory until the names are written
+    bool has_top = true;
+    bool ended = false;  // every line was handed over, and the records are written
+    long long names_end = 0, top_end = 0;
+};
+
+NameIndexWriter::NameIndexWriter(const std::string& list_host_path) : state_(std::make_unique<State>(list_host_path)) {}
+
+NameIndexWriter::~NameIndexWriter() = default;
+
+void NameIndexWriter::take(long long offset, std::string_view line)
 {
-    FileIdentity before;
-    std::optional<File> list = File::open(list_path, File::Access::read, &before);
-    if (!list) return false;
-    std::optional<TempFile> temp = TempFile::create_beside(index_path);
-    if (!temp || !temp->write(std::string(name_index_header_size, '\n'))) return false;
-    IndexWriter writer(*temp, before.size / 2);
-    LinesFromTheEnd lines(*list, before.size, std::max(block_size, longest_line));
-    const bool read_whole = lines.each([&](long long offset, std::string_view line) { return writer.take(offset, line); });
-    // A list written to while it was read is indexed by the next compile.
-    if (!read_whole || list->identity() != before || !writer.finish(before)) return false;
+    if (may_be_chosen(line)) take_written(offset, line);
+}
+
+void NameIndexWriter::take_written(long long offset, std::string_view line)
+{
+    const std::size_t last = static_cast<std::size_t>(find_last_char(line.data(), line.size(), '\\') - line.data());
+    const std::string_view name = line.substr(last + 1);
+    state_->take(offset, line, name, RecentNames::hash_of(name));
+}
+
+void NameIndexWriter::withdraw() { static_cast<void>(state_->give_up()); }
+
+void NameIndexWriter::end_of_lines()
+{
+    State& s = *state_;
+    if (!s.file || s.ended) return;
+    s.ended = true;
+    s.names->each([&](long long offset, std::string_view name) { s.add_name(offset, name); });
+    s.name_chunks.close(s.buffer);
+    s.write_closed(s.name_chunks);
+    s.names_end = s.top_end = s.name_chunks.file_end();
+    if (!s.has_top) return;
+    Chunks top_chunks(s.names_end);
+    for (std::string_view rest = s.top; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::optional<NameIndexRecord> record = read_name_index_record(rest.substr(0, end));
+        s.add(top_chunks, record->offset, record->line);
+        rest.remove_prefix(end + 1);
+    }
+    top_chunks.close(s.buffer);
+    s.write_closed(top_chunks);
+    s.top_end = top_chunks.file_end();
+}
+
+bool NameIndexWriter::publish(const FileIdentity& list)
+{
+    State& s = *state_;
+    end_of_lines();
+    if (!s.file) return s.give_up();
+    NameIndexLayout layout;
+    layout.list = list;
+    layout.names_end = s.names_end;
+    layout.top_end = s.top_end;
+    layout.has_top = s.has_top;
+    if (layout.top_end > list.size / 2 || !s.file->write_at(0, name_index_header(layout))) return s.give_up();
     // Hidden as the list is; whether the drive's .hidden can be written the
     // list's own hiding has just said.
-    if constexpr (replacing_needs_normal_attributes) static_cast<void>(set_file_attributes(index_path, file_normal));
-    if (!temp->publish(index_path) || !written_after(index_path, before)) return false;
-    static_cast<void>(set_file_attributes(index_path, file_hidden));
+    if constexpr (replacing_needs_normal_attributes) static_cast<void>(set_file_attributes(s.index_path, file_normal));
+    const bool published = s.file->publish(s.index_path);
+    s.file.reset();
+    if (!published || !written_after(s.index_path, list)) return s.give_up();
+    static_cast<void>(set_file_attributes(s.index_path, file_hidden));
     return true;
 }
 
-}  // namespace
+// ---- The index of a list that stands ---------------------------------------
 
 bool index_list(const std::string& list_host_path, std::size_t block_size)
 {
-    const std::string index_path = name_index_path(list_host_path);
-    if (!ours_or_missing(index_path)) return false;
-    if (write_index(list_host_path, index_path, block_size)) return true;
-    // Whatever index stands there now was made from another list.
-    remove_file(index_path);
-    return false;
+    NameIndexWriter index(list_host_path);
+    FileIdentity before;
+    std::optional<File> list = File::open(list_host_path, File::Access::read, &before);
+    block_size = std::max(block_size, longest_line);
+    // The lines as the scan splits them: a line feed ends a line (a last line
+    // may lack one), a UTF-8 byte order mark at the start is no part of the
+    // first, and a line longer than longest_line, which no search chooses, is
+    // handed out empty.
+    bool read_whole = list.has_value();
+    if (list) {
+        CheckedBuffer buffer(block_size + longest_line);
+        char* const data = buffer.data();
+        long long at = 0;       // where in the list data begins
+        std::size_t kept = 0;   // bytes at data: the start of a line not ended yet
+        bool too_long = false;  // that line is longer than any a search chooses
+        for (;;) {
+            const std::optional<std::size_t> got =
+                list->read_fully_at(at + static_cast<long long>(kept), std::span<char>(data + kept, block_size));
+            if (!got || std::memchr(data + kept, list_end_mark, *got)) {
+                read_whole = false;
+                break;
+            }
+            const std::size_t filled = kept + *got;
+            std::size_t begin = 0;
+            if (at == 0 && std::string_view(data, filled).starts_with("\xEF\xBB\xBF")) begin = 3;
+            for (std::size_t from = begin; from < filled;) {
+                const auto* newline = static_cast<const char*>(std::memchr(data + from, '\n', filled - from));
+                if (!newline) break;
+                const auto end = static_cast<std::size_t>(newline - data);
+                const std::string_view line(data + from, end - from);
+                if (!too_long) index.take(at + static_cast<long long>(from), without_carriage_return(line));
+                too_long = false;
+                from = end + 1;
+                begin = from;
+            }
+            if (*got == 0) {  // the end: a last line without a break
+                const std::string_view line = without_carriage_return(std::string_view(data + begin, filled - begin));
+                if (!too_long && !line.empty()) index.take(at + static_cast<long long>(begin), line);
+                break;
+            }
+            // The line not ended yet moves to the buffer's start, or, past any
+            // length a search chooses, is passed by to its break.
+            kept = filled - begin;
+            if (kept > longest_line) {
+                too_long = true;
+                kept = 0;
+            } else if (kept > 0) {
+                std::memmove(data, data + begin, kept);
+            }
+            at += static_cast<long long>(filled - kept);
+        }
+    }
+    // A list written to while it was read is indexed by the next compile.
+    if (!read_whole || list->identity() != before) {
+        index.withdraw();
+        return false;
+    }
+    return index.publish(before);
 }

@@ -11,16 +11,31 @@
 //
 // The name index: a hidden file "dir.idx" beside the list from which a
 // plain search finds the line it chooses without reading the whole list. It
-// names the last name of every line once, with where the latest line of
-// that last name begins in the list, latest first, and apart from them the
-// top-level lines, for anchored texts. The file: a header (NameIndexLayout),
-// then the records of the last names, then those of the top-level lines. A
-// record is where its line begins in the list, in hexadecimal digits written
-// as the bytes 0x10 to 0x1F (which no search text holds, so that a probe for
-// a text never stops in them), then a backslash and the name, then a line
-// feed.
+// holds the last names of the list's lines, each with where its line begins
+// in the list, in the list's order, each name only once for its latest line
+// of a stretch of the list (the names of a stretch are as many as a compile
+// keeps in mind at once); and apart from them the top-level lines, for
+// anchored texts. A search reads it from its end, as it would read the
+// list: the first name it accepts is that of the line the scan would
+// choose.
+//
+// The file is made of bytes alone, the same on every machine (no binary
+// numbers, so no byte order, width or alignment): a header of text
+// (NameIndexLayout in decimal, and its own checksum), then the records of
+// the last names, then those of the top-level lines, each section cut in
+// chunks. A record is where its line begins in the list, in hexadecimal
+// digits written as the bytes 0x10 to 0x1F (which no search text holds, so
+// that a probe for a text never stops in them), then a backslash and the
+// name (a top-level record: the whole line), then a line feed. A chunk is
+// a few KiB of whole records and a trailer line: '#', the records' length
+// in 4 hexadecimal digits, their checksum in 16, a line feed. A checksum is
+// name_index_checksum of the bytes it covers, seeded with where they end in
+// the file, so that a chunk moved elsewhere fails too. A search decides a
+// chunk only once its checksum holds: a changed byte anywhere it reads
+// sends it to the scan.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +91,8 @@ bool may_be_chosen_where_names_are_real(std::string_view line);
 
 struct NameIndexLayout {
     FileIdentity list;          // the list the index was made from
-    long long names_end = 0;    // the last names' records lie from the header's end to here
-    long long top_end = 0;      // the top-level lines' records from names_end to here, the file's end
+    long long names_end = 0;    // the last names' chunks lie from the header's end to here
+    long long top_end = 0;      // the top-level lines' chunks from names_end to here, the file's end
     bool has_top = false;       // false when the top level was too large to be kept apart
 };
 
@@ -86,8 +101,8 @@ struct NameIndexLayout {
 inline constexpr std::string_view name_index_mark = "kaz name index ";
 
 // The header's size; its text for a layout; the layout it gives, or nullopt
-// when the bytes begin no index of this version.
-inline constexpr std::size_t name_index_header_size = 164;
+// when the bytes begin no intact index of this version.
+inline constexpr std::size_t name_index_header_size = 185;
 std::string name_index_header(const NameIndexLayout& layout);
 std::optional<NameIndexLayout> read_name_index_header(std::string_view bytes);
 
@@ -104,6 +119,22 @@ inline constexpr std::size_t name_index_most_digits = 15;
 void append_name_index_record(std::string& out, long long offset, std::string_view line);
 // The record, or nullopt for bytes that are no record.
 std::optional<NameIndexRecord> read_name_index_record(std::string_view record);
+
+// A chunk's trailer, and the largest chunk a reader takes, trailer included.
+inline constexpr std::size_t name_index_trailer_size = 22;
+inline constexpr std::size_t name_index_largest_chunk = 12 * 1024;
+// Appends the trailer of records, which end at trailer_offset in the file
+// (records may be the end of out).
+void append_name_index_trailer(std::string& out, std::string_view records, long long trailer_offset);
+// The length of the records before a trailer (the bytes of one), or nullopt
+// for bytes that are no trailer.
+std::optional<std::size_t> name_index_chunk_length(std::string_view trailer);
+// Whether records, which end at trailer_offset in the file, are the bytes
+// the trailer there was written for.
+bool name_index_chunk_intact(std::string_view records, std::string_view trailer, long long trailer_offset);
+
+// The checksum of bytes, the same on every machine.
+std::uint64_t name_index_checksum(std::string_view bytes, std::uint64_t seed);
 
 // When a list last changed, as its identity says: an index made from it is
 // used only when written later.

@@ -136,6 +136,14 @@ bool TempFile::write_at(long long offset, std::string_view bytes)
     return !failed_;
 }
 
+std::optional<FileIdentity> TempFile::identity() const
+{
+    if (handle_ == no_handle) return std::nullopt;
+    std::optional<FileIdentity> identity = identity_of_handle(handle_);
+    if (identity) identity->size = end_;  // without the mark, as it is published
+    return identity;
+}
+
 bool TempFile::publish(const std::string& host_path)
 {
     // The mark is cut off: the file published holds what was written.

@@ -99,6 +99,9 @@ public:
     // The same at offset, over what was written there (a header completed
     // last); later writes still append.
     [[nodiscard]] bool write_at(long long offset, std::string_view bytes);
+    // The identity of the file as it is published: its number and the size
+    // of what was written so far (its times move when it is published).
+    std::optional<FileIdentity> identity() const;
     // Only when every write succeeded: renames the file over host_path in one
     // step (an atomic rename: rename on POSIX, MoveFileEx replacing the file
     // on Windows), so a reader sees the old file or the new one, never half

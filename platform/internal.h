@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 // ---- Temporary files (temp_files.cpp) ----
 // A file registered here is removed when the process ends, normally or by a
 // signal, unless it is forgotten first (because it was published).
@@ -61,6 +63,7 @@ inline bool compiler_finds_avx512bw() { return false; }
 // no-descriptor and Windows' INVALID_HANDLE_VALUE.
 inline constexpr std::intptr_t no_handle = -1;
 [[nodiscard]] bool close_handle(std::intptr_t handle);
+std::optional<FileIdentity> identity_of_handle(std::intptr_t handle);
 // All of bytes, or false.
 [[nodiscard]] bool write_to_handle(std::intptr_t handle, std::string_view bytes);
 // All of bytes from offset on, or false; later writes go on after them.

@@ -232,6 +232,19 @@ public:
         return true;
     }
 
+    // The line of run whose last name is the text that comes last, from the
+    // accepted line given on back, or nothing.
+    std::optional<std::string_view> last_named(std::string_view run, std::optional<std::string_view> line)
+    {
+        while (line) {
+            if (last_name_is_text(*line, search_, scratch_)) return line;
+            const auto begin = static_cast<std::size_t>(line->data() - run.data());
+            if (begin == 0) return std::nullopt;
+            line = last(run.substr(0, begin - 1));
+        }
+        return std::nullopt;
+    }
+
     // The accepted line that comes last in run, or nothing.
     std::optional<std::string_view> last(std::string_view run)
     {
@@ -310,6 +323,7 @@ namespace {
 // there (its last accepted one) or a wildcard text (its first).
 struct PartChoice {
     std::optional<std::string> line;
+    std::optional<std::string> named;  // the last line whose last name is the text, for the preference
     bool list_ended = false;  // no later part holds lines of the list
 };
 
@@ -344,6 +358,8 @@ PartChoice choose_in_part(File& list, ListPart part, std::size_t index, const Pr
         if (line) {
             if (!choice.line) choice.line.emplace();
             choice.line->assign(*line);
+            if (search.prefer_exact && !search.wildcard)
+                if (std::optional<std::string_view> exact = lines.last_named(*run, line)) choice.named.emplace(*exact);
         }
         if (search.wildcard && (line || first_found.before(index))) break;
     }
@@ -397,14 +413,17 @@ ScanResult scan_list(const std::string& host_path, const PreparedSearch& search,
         for (std::size_t k : not_started) choose(k);
     }  // the threads end here
     // The parts in the list's order, up to the one where the list ended.
+    std::optional<std::string> named;  // the last line whose last name is the text, where that comes first
     for (PartChoice& choice : choices) {
         if (choice.line) {
             result.line = std::move(*choice.line);
             result.kind = ScanResult::Kind::chosen;
             if (search.wildcard) break;
         }
+        if (choice.named) named = std::move(choice.named);
         if (choice.list_ended) break;
     }
+    if (named) result.line = std::move(*named);
     return result;
 }
 
@@ -456,10 +475,9 @@ void plain_candidates(File& list, BlockReader& reader, RunSearch& lines, std::si
     }
 }
 
-}  // namespace
-
-CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
-                                 ScanOptions options)
+// for_each_candidate under the usual rule.
+CandidateScan each_ranked(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                          ScanOptions options)
 {
     std::optional<File> list = File::open(host_path, File::Access::read);
     if (!list) return CandidateScan::missing;
@@ -469,4 +487,25 @@ CandidateScan for_each_candidate(const std::string& host_path, const PreparedSea
     if (search.wildcard) wildcard_candidates(reader, lines, take);
     else plain_candidates(*list, reader, lines, block_size, take);
     return CandidateScan::read;
+}
+
+}  // namespace
+
+CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
+                                 ScanOptions options)
+{
+    if (search.wildcard || !search.prefer_exact) return each_ranked(host_path, search, take, options);
+    // The lines whose last name is the text first, then the others: the
+    // list is read for each.
+    std::string scratch;
+    bool stopped = false;
+    const auto those = [&](bool named) {
+        return each_ranked(host_path, search, [&](std::string_view line) {
+            if (last_name_is_text(line, search, scratch) != named) return true;
+            stopped = !take(line);
+            return !stopped;
+        }, options);
+    };
+    const CandidateScan read = those(true);
+    return read == CandidateScan::missing || stopped ? read : those(false);
 }

@@ -42,7 +42,9 @@ struct ScanResult {
 // Scans the list at host_path. Lines end in CR LF or LF; a Ctrl-Z ends the
 // list; a line may_be_chosen refuses (empty, longer than any path, or one
 // that names no directory of its drive) is never chosen. A list that
-// cannot be opened is missing. A plain text is looked up in the list's name
+// cannot be opened is missing. A plain text chooses the last line it
+// accepts (under the preference for an exact name, the last whose last name
+// is the text, where there is one). It is looked up in the list's name
 // index where one stands for this very list, with the same choice.
 ScanResult scan_list(const std::string& host_path, const PreparedSearch& search, ScanOptions options = {});
 
@@ -55,8 +57,9 @@ using CandidateSink = std::function<bool(std::string_view)>;
 
 // Hands every line of the list at host_path that the search accepts, under
 // the rules of scan_list, to take, ranked as the choice ranks them: a plain
-// text's last accepted line first, a wildcard text's first accepted line
-// first. Memory stays small whatever the list's size and whatever share of
+// text's last accepted line first (under the preference for an exact name,
+// the lines whose last name is the text first, each kind from the last), a
+// wildcard text's first accepted line first. Memory stays small whatever the list's size and whatever share of
 // it is accepted.
 CandidateScan for_each_candidate(const std::string& host_path, const PreparedSearch& search, const CandidateSink& take,
                                  ScanOptions options = {});

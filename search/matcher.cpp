@@ -86,3 +86,17 @@ bool line_matches(std::string_view line, const PreparedSearch& search, std::stri
     }
     return search.wildcard ? wildcard_line_matches(line, search) : plain_line_matches(line, search);
 }
+
+bool last_name_is_text(std::string_view line, const PreparedSearch& search, std::string& scratch)
+{
+    if (search.wildcard || search.spans_names) return false;
+    if (search.folding == Folding::unicode) {
+        fold_utf8(line, scratch);
+        line = scratch;
+    }
+    const char* last = find_last_char(line.data(), line.size(), '\\');
+    const std::string_view name = last ? line.substr(static_cast<std::size_t>(last - line.data()) + 1) : line;
+    return name.size() == search.text.size() &&
+           equal_folded(reinterpret_cast<const unsigned char*>(name.data()),
+                        reinterpret_cast<const unsigned char*>(search.text.data()), static_cast<int>(name.size()));
+}

@@ -21,6 +21,11 @@ bool wildcard_line_matches(std::string_view line, const PreparedSearch& search);
 // or takes a backslash, so its names stay where they were.
 bool line_matches(std::string_view line, const PreparedSearch& search, std::string& scratch);
 
+// Whether the line's last name is the search's text, folded as the matcher
+// folds, for a plain text that names no more than one name: under the
+// preference for an exact name, such a line it accepts comes first.
+bool last_name_is_text(std::string_view line, const PreparedSearch& search, std::string& scratch);
+
 inline bool line_matches(std::string_view line, const PreparedSearch& search)
 {
     std::string scratch;

@@ -28,7 +28,9 @@ std::optional<Outcome> make_jump(Session& session, const SearchTarget& target, c
 
 PreparedSearch prepare_typed_search(std::string_view text)
 {
-    return prepare_search(text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte);
+    PreparedSearch search = prepare_search(text, names_are_utf8() ? NameEncoding::utf8 : NameEncoding::single_byte);
+    search.prefer_exact = exact_names_preferred();
+    return search;
 }
 
 int list_drive(const DriveMap& drives, const SearchTarget& target)

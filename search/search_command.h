@@ -14,7 +14,8 @@
 #include "session/session.h"
 
 // A text as the user typed it, prepared for the encoding of this system's
-// names (see names_are_utf8), as every search of a list prepares it.
+// names (see names_are_utf8) and the rule the environment asks for (see
+// exact_names_preferred), as every search of a list prepares it.
 PreparedSearch prepare_typed_search(std::string_view text);
 
 // A search argument parsed once and handed on as it is, through every

@@ -30,6 +30,10 @@ struct PreparedSearch {
     bool wildcard = false;     // the text held a period
     bool spans_names = false;  // the working copy holds a backslash, so a plain match may begin in an earlier name
     Folding folding = Folding::ascii;
+    // A plain text chooses the latest line whose last name is the text
+    // itself (as the matcher folds case) before the latest that it
+    // matches; see last_name_is_text.
+    bool prefer_exact = false;
     // Wildcard mode only: the pieces between periods, folded. An empty one
     // ends the pattern.
     std::array<std::string, segment_count> segments;

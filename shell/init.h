@@ -20,6 +20,7 @@ struct InitFacts {
     std::string pick_summary;
     std::string version;       // what both print for --version
     std::string cannot_run;    // the message when kaz-shell has gone
+    bool prefer_exact = false; // the code sets KAZ_PREFER_EXACT=1 (init --prefer-exact)
 };
 
 // How many completion candidates a shell is offered at most.

@@ -62,11 +62,15 @@ std::vector<std::string_view> words_of_mark(std::string_view list)
 
 // Whether a line marked with these words is given to this shell and this
 // function: a shell named, when the mark names any; cd or !cd for a
-// function named cd or any other.
-bool marked_for(const std::vector<std::string_view>& words, std::string_view dialect, bool named_cd)
+// function named cd or any other; prefer-exact for init --prefer-exact.
+bool marked_for(const std::vector<std::string_view>& words, std::string_view dialect, bool named_cd, bool prefer_exact)
 {
     bool names_a_shell = false, names_this_shell = false;
     for (std::string_view word : words) {
+        if (word == "prefer-exact") {
+            if (!prefer_exact) return false;
+            continue;
+        }
         if (word == "cd" && !named_cd) return false;
         if (word == "!cd" && named_cd) return false;
         if (word == "cd" || word == "!cd") continue;
@@ -97,7 +101,7 @@ std::vector<Part> parts_of(std::string_view file)
 
 // The lines of a part this shell and this function are given, their marks
 // taken off.
-std::string kept_lines(std::string_view text, std::string_view dialect, bool named_cd)
+std::string kept_lines(std::string_view text, std::string_view dialect, bool named_cd, bool prefer_exact)
 {
     std::string kept;
     while (!text.empty()) {
@@ -106,7 +110,8 @@ std::string kept_lines(std::string_view text, std::string_view dialect, bool nam
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         const std::size_t mark = line.find(shells_mark);
         if (mark != std::string_view::npos) {
-            if (!marked_for(words_of_mark(line.substr(mark + shells_mark.size())), dialect, named_cd)) continue;
+            if (!marked_for(words_of_mark(line.substr(mark + shells_mark.size())), dialect, named_cd, prefer_exact))
+                continue;
             line = without_trailing_blanks(line.substr(0, mark));
         }
         (kept += line) += '\n';
@@ -177,7 +182,7 @@ std::string shell_code(const ShellCode& shell, const InitFacts& facts)
 
     // The text of a part for one function (or, printed once, for both).
     const auto part_code = [&](const Part& part, bool named_cd, const Words& words, std::string* code) {
-        std::string text = kept_lines(part.text, shell.dialect, named_cd);
+        std::string text = kept_lines(part.text, shell.dialect, named_cd, facts.prefer_exact);
         if (shell.joins_lines) text = joined_lines(text);
         for (std::string_view word : unquotable)
             if (text.find(word) != std::string::npos) return false;

@@ -1,4 +1,4 @@
-// kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME]
+// kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME] [--prefer-exact]
 // kaz-shell list [OPTIONS] [DRIVE.]TEXT
 // kaz-shell jump COMMAND_FILE [ARGUMENTS...]   (the one call the function makes)
 // kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]   (the one call the picking function makes)
@@ -18,7 +18,7 @@
 namespace {
 
 const char* const usage =
-    "usage: kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME]\n"
+    "usage: kaz-shell init SHELL [--cmd NAME] [--pick-cmd NAME] [--prefer-exact]\n"
     "       kaz-shell list [--drive-form] [--show-drive] [--limit N] [--complete] [--] [DRIVE.]TEXT\n"
     "       kaz-shell jump COMMAND_FILE [ARGUMENTS...]\n"
     "       kaz-shell pick COMMAND_FILE [[DRIVE.]TEXT]\n"
@@ -40,6 +40,8 @@ const char* const usage =
     "  xonsh (~/.xonshrc):                  execx($(kaz-shell init xonsh))\n"
     "  nushell, once (in nu):               kaz-shell init nushell | save -f ~/.kaz.nu\n"
     "    and in its config.nu:              source ~/.kaz.nu\n"
+    "--prefer-exact sets KAZ_PREFER_EXACT=1 in the shell: a directory whose own\n"
+    "name is the text then comes before the others.\n"
     "list prints every directory a search argument matches, one a line, best\n"
     "first (the first is where kaz would jump), from the list alone: as host\n"
     "paths, or D:\\A\\B with --drive-form; --show-drive puts the drive searched and\n"
@@ -62,6 +64,11 @@ int init(const char* argv0, int argc, char** argv)
     request.shell = argv[2];
     bool pick_named = false;
     for (int i = 3; i < argc; i += 2) {
+        if (std::strcmp(argv[i], "--prefer-exact") == 0) {
+            request.prefer_exact = true;
+            --i;
+            continue;
+        }
         if (i + 1 >= argc) return usage_error();
         if (std::strcmp(argv[i], "--cmd") == 0) {
             request.jump_name = argv[i + 1];

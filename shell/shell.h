@@ -26,6 +26,7 @@ struct InitRequest {
     std::string jump_name = "kaz";  // the jump function (--cmd)
     std::string pick_name = "kazi"; // the picking function (--pick-cmd; else the jump's name and i)
     std::string kaz_shell;          // the absolute path of kaz-shell
+    bool prefer_exact = false;      // --prefer-exact: the code sets KAZ_PREFER_EXACT=1
 };
 
 // The names of the two functions, which their help is given in.

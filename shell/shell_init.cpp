@@ -223,7 +223,8 @@ int print_init(const InitRequest& request)
                           "pick one of the directories a short search text names",
                           version_text(),
                           "kaz-shell: cannot run '" + controls_escaped(request.kaz_shell) +
-                              "': it was moved or deleted; load the function again from where it is now"};
+                              "': it was moved or deleted; load the function again from where it is now",
+                          request.prefer_exact};
     const ShellCode shell = code_for(rules.name);
     const std::string code = shell_code(shell, facts);
     if (code.empty()) {

@@ -171,15 +171,34 @@ struct Completion {
 // best first, that the text's own search accepts. For plain texts the
 // candidates of what was typed hold every line the word can accept (a line
 // whose last name holds the word holds the typed text too), in the same
-// order; a wildcard ranks another way, and is not checked.
-bool word_reaches(std::string_view text, const std::string& path, const std::vector<std::string>& paths)
+// order; a wildcard ranks another way, and is not checked. Under the
+// preference for an exact name the first named paths are those whose last
+// name is the typed text, and the rest follow: each kind is in the list's
+// order from the last, so a line whose last name is the word's text is the
+// latest of those where it comes first, but where the word accepts lines of
+// both kinds and none by its name, which of them is the latest cannot be
+// told, and the word is taken to lead elsewhere.
+bool word_reaches(std::string_view text, const std::string& path, const std::vector<std::string>& paths,
+                  std::size_t named)
 {
     if (text.find('.') != std::string_view::npos) return true;
     const PreparedSearch own = prepare_typed_search(text);
     std::string scratch;
-    for (const std::string& candidate : paths)
-        if (line_matches(candidate, own, scratch)) return candidate == path;
-    return false;
+    if (own.prefer_exact)
+        for (const std::string& candidate : paths)
+            if (line_matches(candidate, own, scratch) && last_name_is_text(candidate, own, scratch))
+                return candidate == path;
+    // The first accepted path of each kind.
+    const auto first_accepted = [&](std::size_t from, std::size_t to) -> const std::string* {
+        for (std::size_t i = from; i < to; ++i)
+            if (line_matches(paths[i], own, scratch)) return &paths[i];
+        return nullptr;
+    };
+    const std::string* const first_named = first_accepted(0, named);
+    const std::string* const first_other = first_accepted(named, paths.size());
+    if (first_named && first_other) return false;
+    const std::string* const first = first_named ? first_named : first_other;
+    return first && *first == path;
 }
 
 std::string path_word(std::string_view path)
@@ -196,6 +215,11 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
     for (const std::string& path : paths) ++seen[folded(last_name(path))];
     const bool paths_only = search.anchored || search.spans_names;
     const bool checked = !search.wildcard;
+    // The candidates whose last name is the text come first (with the
+    // preference for an exact name).
+    std::size_t named = 0;
+    std::string scratch;
+    while (search.prefer_exact && named < paths.size() && last_name_is_text(paths[named], search, scratch)) ++named;
     std::vector<Completion> words;
     std::unordered_set<std::string> given;
     for (const std::string& path : paths) {
@@ -204,8 +228,8 @@ std::vector<Completion> completion_words(const std::vector<std::string>& paths, 
         std::string text = paths_only || seen[folded(name)] > 1 || name_needs_its_path(name) ? whole : name;
         // A name that another candidate's would win for is offered as its
         // whole path; one that even so leads elsewhere is not offered.
-        if (checked && !word_reaches(text, path, paths)) {
-            if (text == whole || !word_reaches(whole, path, paths)) continue;
+        if (checked && !word_reaches(text, path, paths, named)) {
+            if (text == whole || !word_reaches(whole, path, paths, named)) continue;
             text = whole;
         }
         std::string word = std::string(prefix) + text;

@@ -104,8 +104,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         dup2(err_pipe[1], 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
+        // Only the standard streams are handed on: a test of the open-file
+        // limit counts on every other descriptor being the program's own.
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], null})
+            if (fd > 2) close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         // SIGXFSZ keeps its default action: the program must handle it itself.
         auto limit = [](int resource, long value) {

@@ -1,6 +1,7 @@
 // The name index and the changes made to its list's files behind its back
 // (by POSIX calls that put a file's times back), and the index a compile of
-// the real program writes.
+// the real program writes from the lines of its walk, which ranks an exact
+// name first when the environment asks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "dirlist/name_index.h"
 #include "helpers.h"
+#include "listformat/list_format.h"
 #include "name_index_fixture.h"
 #include "search/name_index_search.h"
 #include "search/search_text.h"
@@ -56,9 +58,9 @@ TEST_F(NameIndex, is_passed_by_once_the_list_or_the_index_has_changed)
              ASSERT_EQ(utimensat(AT_FDCWD, list.c_str(), nullptr, 0), 0);
          }},
         {"the index cut short", [&] { ASSERT_EQ(truncate(index.c_str(), 300), 0); }},
-        {"an index of another version", [&] {
+        {"an index of the earlier version, whose records lay latest first", [&] {
              std::string other = read_file(index);
-             other[15] = '2';
+             other[15] = '1';
              const int fd = open(index.c_str(), O_WRONLY);
              ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
              close(fd);
@@ -127,6 +129,15 @@ TEST(NameIndexOfACompile, is_written_hidden_beside_the_list_in_one_step_and_answ
     const std::optional<ScanResult> docs = choose_by_name_index(f.c + "/dir.lst", prepare_search("docs"));
     ASSERT_TRUE(docs);
     EXPECT_EQ(docs->line, scanned(f.c + "/dir.lst", prepare_search("docs")).line);
+    // Made from the lines as the walk wrote them, it is the index of the
+    // list that stands, as one made by reading the list: the same records
+    // and chunks, under a header of another list's identity.
+    TempDir other;
+    write_file(other.path + "/dir.lst", read_file(f.c + "/dir.lst"));
+    ASSERT_TRUE(index_list(other.path + "/dir.lst"));
+    const std::string walked = read_file(f.c + "/dir.idx"), read_back = read_file(other.path + "/dir.idx");
+    EXPECT_GT(walked.size(), name_index_header_size + 500);
+    EXPECT_EQ(walked.substr(name_index_header_size), read_back.substr(name_index_header_size));
     // A compile again replaces it, and .hidden stays as it was.
     r = run_kaz(f, {"-m"});
     EXPECT_TRUE(choose_by_name_index(f.c + "/dir.lst", prepare_search("docs")));
@@ -156,6 +167,39 @@ TEST(NameIndexOfACompile, a_named_drive_and_a_stale_choice_go_by_the_index_of_th
     EXPECT_EQ(r.out, "KAZ: directory list requires updating\nKAZ: compiling directory list for D:\n");
     EXPECT_EQ(f.appended(), "@D:\r\n@CD " + other + "\r\n");
     EXPECT_TRUE(choose_by_name_index(f.d + "/dir.lst", prepare_search("deep")));
+}
+
+// With KAZ_PREFER_EXACT=1 the directory whose own name is the text comes
+// before a later one whose name only holds it: through the index, and
+// through the scan where there is none; kaz-shell list ranks it first.
+TEST(NameIndexOfACompile, an_exact_name_comes_first_when_the_environment_prefers_it)
+{
+    DriveFixture f;
+    make_projects(f.c);  // enough lines for an index
+    make_dirs(f.c, {"Work/mydoc/units/x86_64-linux/mydoc4"});
+    ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    for (const bool indexed : {true, false}) {
+        if (!indexed) std::remove((f.c + "/dir.idx").c_str());
+        ASSERT_EQ(exists(f.c + "/dir.idx"), indexed);
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\\units\\x86_64-linux\\mydoc4\r\n");
+        f.env["KAZ_PREFER_EXACT"] = "1";
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\r\n") << (indexed ? "indexed" : "scanned");
+        const ProcessResult listed = run_process(KAZ_SHELL_BINARY, {"list", "--drive-form", "mydoc"}, f.env);
+        EXPECT_EQ(listed.out, "C:\\Work\\mydoc\nC:\\Work\\mydoc\\units\\x86_64-linux\\mydoc4\n");
+        // Completed, the name alone now leads to it.
+        const ProcessResult words = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
+        EXPECT_EQ(words.out,
+                  "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\nmydoc\t" + f.c + "/Work/mydoc\n");
+        f.env["KAZ_PREFER_EXACT"] = "yes";  // only 1 asks for it
+        run_kaz(f, {"mydoc"});
+        EXPECT_EQ(f.appended(), "@CD \\Work\\mydoc\\units\\x86_64-linux\\mydoc4\r\n");
+        const ProcessResult usual = run_process(KAZ_SHELL_BINARY, {"list", "--complete", "myd"}, f.env);
+        EXPECT_EQ(usual.out,
+                  "mydoc4\t" + f.c + "/Work/mydoc/units/x86_64-linux/mydoc4\n/Work/mydoc\t" + f.c + "/Work/mydoc\n");
+        f.env.erase("KAZ_PREFER_EXACT");
+    }
 }
 
 }  // namespace

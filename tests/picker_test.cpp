@@ -77,6 +77,23 @@ TEST_F(Picker, names_that_are_not_utf_8_are_shown_escaped_in_the_menu_and_in_fzf
     EXPECT_EQ(given.find(".."), std::string::npos) << given;
 }
 
+// fzf is handed the candidates in the order of the rule in force: with
+// KAZ_PREFER_EXACT=1 the directory whose own name is the text first.
+TEST_F(Picker, fzf_is_given_the_exact_name_first_when_the_environment_prefers_it)
+{
+    make_dirs(f.c, {"Work/mydoc/units/mydoc4"});
+    ASSERT_EQ(run_kaz(f, {"-m"}).status, 0);
+    stand_in_fzf("cat > '" + input + "'\nexit 1\n");
+    for (const bool prefer : {false, true}) {
+        auto env = env_with(bin + ":/usr/bin:/bin");
+        if (prefer) env["KAZ_PREFER_EXACT"] = "1";
+        PtyProcess fzf({"pick", "-", "mydoc"}, env, f.c, KAZ_SHELL_BINARY);
+        EXPECT_EQ(fzf.finish(), 1);
+        const std::string exact = f.c + "/Work/mydoc\n", other = f.c + "/Work/mydoc/units/mydoc4\n";
+        EXPECT_EQ(read_file(input), prefer ? "0\t" + exact + "1\t" + other : "0\t" + other + "1\t" + exact);
+    }
+}
+
 // kaz-shell runs as a shell function runs it: in the shell's session, which
 // goes on after kaz-shell has ended. This process adopts what kaz-shell
 // leaves behind, so a picker that outlived kaz-shell is its child then.

@@ -499,6 +499,24 @@ struct WholeList : Scan {
                 ASSERT_EQ(candidates.front(), scan_list(path, search, ScanOptions{block}).line);
             }
         }
+        // Under the preference for an exact name a plain text ranks the
+        // lines whose last name is the text (folded) first, each kind as
+        // before; a wildcard ranks as it did.
+        PreparedSearch preferring = search;
+        preferring.prefer_exact = true;
+        const bool unicode = utf8_names && beyond_ascii(typed);
+        const std::string text = naive_fold(anchored(typed) ? typed.substr(1) : typed, unicode);
+        std::vector<std::string> preferred = ranked;
+        if (!search.wildcard && text.find('\\') == std::string::npos)
+            std::stable_partition(preferred.begin(), preferred.end(), [&](const std::string& line) {
+                return naive_fold(line.substr(line.rfind('\\') + 1), unicode) == text;
+            });
+        // One block size each, the list's edges being the usual rule's (above).
+        const std::string first = preferred.empty() ? "" : preferred.front();
+        ASSERT_EQ(scan_list(path, preferring, ScanOptions{5000}).line, first) << "typed '" << typed << "', preferring";
+        ASSERT_EQ(scan_list(path, preferring, ScanOptions{.block_size = scan_block_minimum(), .parts = 3}).line, first)
+            << "typed '" << typed << "', preferring, in parts";
+        ASSERT_EQ(candidates_of(path, preferring, ScanOptions{5000}), preferred) << "typed '" << typed << "'";
     }
 };
 

@@ -2,6 +2,8 @@
 // line of each shell, the version everywhere.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include "driver/driver.h"
@@ -92,6 +94,60 @@ TEST(Init, a_function_file_s_marks_keep_lines_for_the_shells_and_the_names_they_
     EXPECT_EQ(shell_code(bash, facts), "cd every\ncd bash\ncd named cd\ncd bash, named cd\n"
                                        "kazi every\nkazi bash\nkazi not named cd\n"
                                        "once, a cd among them\n");
+}
+
+// init --prefer-exact sets the rule in the shell that loads its code, for
+// everything it runs from then on; without the option nothing is set.
+TEST(Init, prefer_exact_sets_the_rule_in_every_shell)
+{
+    DriveFixture f;
+    const std::string nu_code = f.base.path + "/kaz.nu";
+    const std::string counted = "; env | grep -c KAZ_PREFER_EXACT=1";  // 1 where it is set
+    struct Case {
+        const char* binary;
+        const char* shell;
+        std::function<std::vector<std::string>(const std::string& init)> argv;
+    } cases[] = {
+        {"bash", "bash", [&](const std::string& init) {
+             return std::vector<std::string>{"--norc", "-c", "eval \"$(" + init + ")\"" + counted};
+         }},
+        {"zsh", "zsh", [&](const std::string& init) {
+             return std::vector<std::string>{"-f", "-c", "eval \"$(" + init + ")\"" + counted};
+         }},
+        {"dash", "sh", [&](const std::string& init) {
+             return std::vector<std::string>{"-c", "eval \"$(" + init + ")\"" + counted};
+         }},
+        {"fish", "fish", [&](const std::string& init) {
+             return std::vector<std::string>{"--no-config", "-c", init + " | source" + counted};
+         }},
+        {"tcsh", "tcsh", [&](const std::string& init) {
+             return std::vector<std::string>{"-f", "-c", "eval \"`" + init + "`\"" + counted};
+         }},
+        {"elvish", "elvish", [&](const std::string& init) {
+             return std::vector<std::string>{"-norc", "-c", "eval (" + init + " | slurp)" + counted};
+         }},
+        {"xonsh", "xonsh", [&](const std::string& init) {
+             return std::vector<std::string>{"--no-rc", "-c", "execx($(" + init + "))" + counted};
+         }},
+        {"nu", "nushell", [&](const std::string&) {
+             return std::vector<std::string>{"-n", "-c", "source '" + nu_code + "'; ^env | grep -c KAZ_PREFER_EXACT=1"};
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string binary = shell_output(std::string("command -v ") + c.binary);
+        if (binary.empty()) continue;
+        for (const bool prefer : {true, false}) {
+            const std::string options = prefer ? " --prefer-exact" : "";
+            if (std::string_view(c.shell) == "nushell") {
+                std::vector<std::string> args = {"init", "nushell"};
+                if (prefer) args.push_back("--prefer-exact");
+                write_file(nu_code, run_process(KAZ_SHELL_BINARY, args, f.env).out);
+            }
+            const std::string init = std::string(KAZ_SHELL_BINARY) + " init " + c.shell + options;
+            const ProcessResult r = run_process(binary.substr(0, binary.find('\n')), c.argv(init), f.env);
+            EXPECT_EQ(r.out, prefer ? "1\n" : "0\n") << c.shell << options << ": " << r.err;
+        }
+    }
 }
 
 // The line each shell's users know, in kaz-shell --help and in the manual.

@@ -73,9 +73,9 @@ constexpr int no_automount = 0;
 
 constexpr std::size_t entry_buffer_size = 32 * 1024;
 
-// The standard streams, the list, the mount table and the root's .hidden
-// while it is replaced, with room to spare.
-constexpr rlim_t reserved_descriptors = 10;
+// The standard streams, the list and its name index, the mount table and
+// the root's .hidden while it is replaced, with room to spare.
+constexpr rlim_t reserved_descriptors = 11;
 // What one reader holds at the least: the directory being read and its
 // .hidden, and a share of the root.
 constexpr rlim_t descriptors_a_reader_needs = 3;

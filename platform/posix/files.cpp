@@ -195,10 +195,12 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
     }
 }
 
-std::optional<FileIdentity> File::identity() const
+std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
+
+std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     struct stat info;
-    if (fstat(as_fd(handle_), &info) != 0) return std::nullopt;
+    if (fstat(as_fd(handle), &info) != 0) return std::nullopt;
     return identity_of(info);
 }
 

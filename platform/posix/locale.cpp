@@ -1,6 +1,13 @@
 #include "platform/locale.h"
 
 #include <cstdlib>
+#include <string_view>
+
+bool exact_names_preferred()
+{
+    const char* value = std::getenv("KAZ_PREFER_EXACT");
+    return value && std::string_view(value) == "1";
+}
 
 bool names_are_utf8()
 {

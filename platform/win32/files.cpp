@@ -112,12 +112,14 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
 // attributes, also one that puts the write time back: an edit in place that
 // keeps the size and restores the write time still gives another identity.
 // A volume that keeps no change time (FAT) reports 0 there.
-std::optional<FileIdentity> File::identity() const
+std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
+
+std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO times;
-    if (!GetFileInformationByHandle(as_handle(handle_), &info) ||
-        !GetFileInformationByHandleEx(as_handle(handle_), FileBasicInfo, &times, sizeof times))
+    if (!GetFileInformationByHandle(as_handle(handle), &info) ||
+        !GetFileInformationByHandleEx(as_handle(handle), FileBasicInfo, &times, sizeof times))
         return std::nullopt;
     auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     FileIdentity identity;
@@ -249,8 +251,9 @@ std::optional<TempFile> TempFile::create_beside(const std::string& host_path, in
             // delete the file while this handle still writes it: Windows then
             // removes it when the process's handles close, at its end.
             // Without it the deletion fails and the file stays.
-            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
+            // Its attributes are read for its identity.
+            handle = CreateFileW(wide_path(name).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) register_temp_file(name.c_str());
         }
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;

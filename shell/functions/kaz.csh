@@ -36,6 +36,7 @@
 # a jump. With KAZ_ECHO=1 the alias prints the directory after a move, as
 # kaz-shell shows it on a second line (control characters escaped): the
 # substitution's lines are words of their own, the directory's first.
+setenv KAZ_PREFER_EXACT 1 ;  #@ prefer-exact
 set __kaz_shell = {KS} ;
 #@ for each function
 alias {NAME} '\

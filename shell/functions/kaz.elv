@@ -28,6 +28,7 @@ use builtin
 use path
 use file
 use str
+set-env KAZ_PREFER_EXACT 1  #@ prefer-exact
 var __kaz_shell = {KS}
 # The command file of a jump: a new file in TMPDIR, open.
 fn __kaz_command_file {

@@ -18,6 +18,7 @@
 # With KAZ_ECHO=1 the function prints the directory after a move, as
 # kaz-shell shows it on a second line (control characters escaped); a failed
 # write of it changes no status: the move was made.
+set -gx KAZ_PREFER_EXACT 1  #@ prefer-exact
 #@ for each function
 if not functions -q __kaz_shell_cd  #@ cd
     functions -q cd; and functions --copy cd __kaz_shell_cd  #@ cd

@@ -30,6 +30,7 @@
 #
 # Names are looked up where this file is sourced: __kaz_cd is the cd that
 # stands there, reached past the command when it is itself named cd.
+$env.KAZ_PREFER_EXACT = '1'  #@ prefer-exact
 alias __kaz_cd = cd
 
 # A word of a completion as it goes on the line: one that nushell would read

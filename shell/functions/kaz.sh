@@ -139,3 +139,6 @@
     {BUILTIN} unset __kaz_dir __kaz_shown __kaz_status  #@ sh
     return "$1"  #@ sh
 }
+#@ once
+# init --prefer-exact sets KAZ_PREFER_EXACT for the shell and what it runs.
+export KAZ_PREFER_EXACT=1  #@ prefer-exact

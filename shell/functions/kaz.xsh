@@ -19,6 +19,7 @@
 # KAZ_ECHO=1 the alias prints the directory after a move, as kaz-shell shows
 # it on a second line (control characters escaped); a failed write of it
 # changes no status: the move was made.
+$KAZ_PREFER_EXACT = '1'  #@ prefer-exact
 def __kaz_define():
     import os, re, sys, tempfile
     from xonsh.dirstack import cd

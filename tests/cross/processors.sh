@@ -48,10 +48,11 @@ choices() {
     done
 }
 
-# An index without the four fields of its header that name the list's file.
+# An index without the four fields of its header that name the list's file,
+# nor the header's checksum, which covers them.
 index_without_identity() {
     sed -n 1p "$1"
-    sed -n 2p "$1" | cut -d ' ' -f 5-
+    sed -n 2p "$1" | cut -d ' ' -f 5-7
     tail -n +3 "$1"
 }
 
@@ -70,7 +71,8 @@ for writer in "$@"; do
     else
         expect "$writer_name writes the list $first writes" same "$(cmp -s "$base/first.lst" "$drive/dir.lst" && echo same)"
         # The index's header holds the list's size, times and file number,
-        # which each compile gives anew; the rest must be the same bytes.
+        # which each compile gives anew, and its checksum; the rest (the
+        # records and their chunks' checksums) must be the same bytes.
         index_without_identity "$base/first.idx" > "$base/a"
         index_without_identity "$drive/dir.idx" > "$base/b"
         expect "$writer_name writes the index $first writes" same "$(cmp -s "$base/a" "$base/b" && echo same)"

@@ -1,8 +1,8 @@
 # The code kaz-shell init prints, read by the shell's own parser and, where
-# it knows the shell, by shellcheck, for every set of names: the defaults,
-# two others, and a function named cd. kaz-shell runs from a folder whose
-# name holds a quote, a dollar, a bang and blanks, so every quoting of the
-# path is read too.
+# it knows the shell, by shellcheck, for every set of names (the defaults,
+# two others, and a function named cd) and with --prefer-exact. kaz-shell
+# runs from a folder whose name holds a quote, a dollar, a bang and blanks,
+# so every quoting of the path is read too.
 # Run as: sh syntax.sh KAZ_SHELL SHELL (bash, zsh, sh, fish, tcsh, elvish,
 # xonsh or nushell; sh is read by dash). Exits 77 when the shell is not
 # installed.
@@ -20,7 +20,7 @@ if command -v shellcheck > /dev/null; then lint=yes; else lint=no; echo "note: s
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 
-for names in "" "--cmd j --pick-cmd ji" "--cmd cd"; do
+for names in "" "--cmd j --pick-cmd ji" "--cmd cd" "--prefer-exact"; do
     before=$failures
     code=$base/code
     # shellcheck disable=SC2086 # the names are words to split
