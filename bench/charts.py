@@ -49,7 +49,7 @@ STYLE = {
     "bfs": dict(color="#229954", marker="D", linewidth=1.5, label="bfs -type d"),
     "updatedb": dict(color="#b7950b", marker="P", linewidth=1.5, label="plocate's updatedb (files too)"),
 }
-KINDS = ["common", "late", "nothing", "wildcard", "anchored", "anchored2", "utf8", "pieces"]
+KINDS = ["common", "late", "nothing", "wildcard", "anchored", "anchored2", "top", "utf8", "pieces"]
 
 
 # ---- reading the records ----
@@ -66,6 +66,11 @@ def latest(records, bench, key):
         if entry["tags"].get("bench") == bench:
             tables[tuple(entry["tags"].get(name, "") for name in key)] = entry
     return tables
+
+
+def last(records, bench):
+    """The record of one benchmark measured last, whatever its tags (deep.sh's depths)."""
+    return max((entry for entry in records if entry["tags"].get("bench") == bench), key=lambda entry: entry["ended"], default=None)
 
 
 def medians(entry):
@@ -99,7 +104,7 @@ def medians_of(runs, what):
 def caption(entries, what):
     """How the figures were taken: the machine, the runs, medians, the date and the commit."""
     machine, about = entries[0]["machine"], taken(entries)
-    memory = f", {machine['memory_kib'] / 1048576:.0f} GiB" if machine.get("memory_kib") else ""
+    memory = f", {machine['memory_kib'] / 1048576:.1f} GiB" if machine.get("memory_kib") else ""
     cpu = f" ({machine['cpu']})" if machine.get("cpu") else ""
     load = f"; {about['load']}" if about["load"] else ""
     return (f"{medians_of(about['runs'], what)}, all commands alternating in one run. "
@@ -111,7 +116,8 @@ def run_line(entries, what):
     """The sentence above a table: which run it is."""
     about = taken(entries)
     load = f", {about['load']}" if about["load"] else ""
-    return f"Run of {about['days']} (commit {about['commits']}), {medians_of(about['runs'], what).lower()}{load}:"
+    medians = medians_of(about["runs"], what)
+    return f"Run of {about['days']} (commit {about['commits']}), {medians[0].lower() + medians[1:]}{load}:"
 
 
 # ---- drawing ----
@@ -159,7 +165,7 @@ def compile_chart(records, out, png):
     panels = [(cache, entries) for cache, entries in panels if entries]
     if not panels:
         return False
-    figure, axes = plt.subplots(1, len(panels), figsize=(6.6 * len(panels) + 2.6, 5.2), squeeze=False)
+    figure, axes = plt.subplots(1, len(panels), figsize=(5.6 * len(panels) + 0.8, 5.6), squeeze=False)
     used = []
     for axis, (cache, entries) in zip(axes[0], panels):
         generated = [entry for entry in entries if not entry["tags"]["tree"].startswith("usr")]
@@ -180,7 +186,8 @@ def compile_chart(records, out, png):
         log_axis(axis.yaxis, ms_formatter())
         axis.set_xlabel("directories in the tree (log scale)")
         axis.set_ylabel("wall time of one walk, median (log scale)")
-        axis.set_title("warm caches" if cache == "warm" else "page cache dropped before every run")
+        runs = " or ".join(str(runs) for runs in sorted({entry["runs"] for entry in entries}))
+        axis.set_title(("warm caches" if cache == "warm" else "page cache dropped before every run") + f": medians of {runs} runs")
         every = generated + real
         low = min(value for entry in every for value in medians(entry).values()) * 1000
         high = max(value for entry in every for value in medians(entry).values()) * 1000
@@ -191,21 +198,22 @@ def compile_chart(records, out, png):
     if any(entry["tags"]["tree"].startswith("usr") for _, entries in panels for entry in entries):
         usr = next(entry["tags"]["tree"] for _, entries in panels for entry in entries if entry["tags"]["tree"].startswith("usr"))
         handles.append(Line2D([], [], marker="o", markerfacecolor="white", markeredgecolor="black", linestyle="none",
-                              label=f"open marks: {usr[3:]} copies of /usr\n(a real tree), the same commands"))
-    axes[0][-1].legend(handles=handles, loc="upper left", bbox_to_anchor=(1.02, 1.0), frameon=False)
+                              label=f"open marks: {usr[3:]} copies of /usr (a real tree)"))
+    # The legend below the panels, so that the chart stays narrow enough for a page.
+    figure.legend(handles=handles, loc="lower center", ncol=3, frameon=False, bbox_to_anchor=(0.5, 0.055), fontsize=8.5)
     entries = [entry for _, group in panels for entry in group]
-    figure.tight_layout(rect=(0, 0.06, 1, 0.94))
+    figure.tight_layout(rect=(0, 0.19, 1, 0.94))
     finish(figure, "Compiling a list: kaz -m against find, fd, bfs and updatedb on the same trees",
-           caption(entries, "runs of each command") + " Generated trees: up to 10 levels, about 4 empty files a directory.",
+           caption(entries, "runs of each command (each panel says how many)")
+           + " Generated trees: up to 10 levels, about 4 empty files a directory.",
            out, "compile", png)
     return True
 
 
 def deep_chart(records, out, png):
-    tables = latest(records, "deep", ("count", "depths"))
-    if not tables:
+    entry = last(records, "deep")
+    if entry is None:
         return False
-    entry = list(tables.values())[-1]
     depths = [int(depth) for depth in entry["tags"]["depths"].split()]
     times = medians(entry)
     figure, axis = plt.subplots(figsize=(9.2, 5.0))
@@ -225,6 +233,12 @@ def deep_chart(records, out, png):
     axis.set_ylabel("wall time of one walk, median (log scale)")
     count = int(entry["tags"]["count"])
     axis.set_title(f"{count:,} directories in chains, the same number at every depth; warm caches")
+    shallow, deep = depths[0], depths[-1]
+    if all(f"{name}-{depth}" in times for name in ("kaz", "find") for depth in (shallow, deep)):
+        low, high = times[f"kaz-{shallow}"] / times[f"find-{shallow}"], times[f"kaz-{deep}"] / times[f"find-{deep}"]
+        axis.text(0.02, 0.97, f"kaz / find: {low:.2f} at depth {shallow}, {high:.2f} at {deep};\ngrown {high / low:.2f} times (target: 1.3 at most)",
+                  transform=axis.transAxes, ha="left", va="top", fontsize=8.5,
+                  bbox=dict(facecolor="white", edgecolor="#bbbbbb", boxstyle="round,pad=0.4"))
     axis.legend(loc="upper left", bbox_to_anchor=(1.02, 1.0), frameon=False)
     figure.tight_layout(rect=(0, 0.06, 1, 0.93))
     finish(figure, "Compiling deep trees: time against depth", caption([entry], "runs of each command"), out, "deep", png)
@@ -232,14 +246,44 @@ def deep_chart(records, out, png):
 
 
 def search_panels(records):
+    """The generated lists by size, then those under one top-level directory, then the compiled lists."""
     tables = latest(records, "search", ("lines", "under"))
-    return [tables[key] for key in sorted(tables, key=lambda key: (key[1] != "", int(key[0])))]
+
+    def order(key):
+        lines, under = key
+        compiled = lines.startswith("tree")
+        return compiled, under != "", int(lines[4:] if compiled else lines)
+    return [tables[key] for key in sorted(tables, key=order)]
+
+
+def compiled(entry):
+    """The directories of the tree whose compiled list a search record is of, or None for a generated list."""
+    lines = entry["tags"]["lines"]
+    return int(lines[4:]) if lines.startswith("tree") else None
+
+
+def short_count(count):
+    return f"{count / 1_000_000:g}M" if count >= 1_000_000 else f"{count / 1000:g}k" if count >= 1000 else f"{count}"
 
 
 def list_title(entry):
     tags = entry["tags"]
+    size = f"{int(tags['list_bytes']) / 1e6:.1f} MB"
+    tree = compiled(entry)
+    if tree is not None:
+        lines = f", {int(tags['list_lines']):,} lines" if tags.get("list_lines") else ""
+        return f"the compiled list of the {tree:,}-directory tree ({size}{lines})"
     under = f" under \\{tags['under']}" if tags.get("under") else ""
-    return f"{int(tags['lines']):,} lines{under} ({int(tags['list_bytes']) / 1e6:.1f} MB)"
+    return f"{int(tags['lines']):,} lines{under} ({size})"
+
+
+def list_head(entry):
+    """A list's name in a table's heading: 1M, 1M under `\\work`, compiled (300k tree)."""
+    tree = compiled(entry)
+    if tree is not None:
+        return f"compiled ({short_count(tree)} tree)"
+    under = f" under `\\{entry['tags']['under']}`" if entry["tags"].get("under") else ""
+    return short_count(int(entry["tags"]["lines"])) + under
 
 
 def search_chart(records, out, png):
@@ -248,8 +292,12 @@ def search_chart(records, out, png):
         return False
     columns = min(len(panels), 2)
     rows = (len(panels) + columns - 1) // columns
-    figure, axes = plt.subplots(rows, columns, figsize=(6.2 * columns + 0.6, 3.9 * rows + 0.9), squeeze=False, sharex=True)
+    figure, axes = plt.subplots(rows, columns, figsize=(6.4 * columns + 0.6, 4.3 * rows + 1.0), squeeze=False)
     bars = [("base", "before (f3cab9f), scan", "#95a5a6"), ("kaz", "now, scan (no index)", "#c0392b"), ("idx", "now, with the name index", "#f5b041")]
+    # One scale for every panel, so that bars of two lists compare.
+    every = [value / medians(entry)["floor"] for entry in panels for name, value in medians(entry).items()
+             if name.split("-", 1)[0] in ("base", "kaz", "idx")]
+    scale = (min(0.1, min(every) / 1.6), max(3, max(every) * 1.6))
     for index, entry in enumerate(panels):
         axis = axes[index // columns][index % columns]
         times = medians(entry)
@@ -263,30 +311,43 @@ def search_chart(records, out, png):
             axis.barh(ys, values, height=height * 0.92, color=color, label=label)
             for y, value in zip(ys, values):
                 if value == value:
-                    axis.text(value * 1.05, y, f"{value:.2f}", va="center", fontsize=6.8, color="#333333", zorder=4,
-                              bbox=dict(facecolor="white", edgecolor="none", pad=0.4, alpha=0.85))
+                    axis.text(value * 1.05, y, f"{value:.2f}", va="center", fontsize=6.6, color="#333333", zorder=4,
+                              bbox=dict(facecolor="white", edgecolor="none", pad=0.3, alpha=0.85))
         axis.axvline(1.0, color="black", linewidth=1.0)
-        axis.axvline(1.3, color="black", linewidth=0.9, linestyle="--")
+        if any(figure_row.get("target") for figure_row in entry.get("figures", []) if figure_row["figure"].endswith("/ floor")):
+            axis.axvline(1.3, color="black", linewidth=0.9, linestyle="--")
         axis.set_yticks(range(len(kinds)))
         texts = [entry["tags"].get(f"text-{kind}", "") for kind in kinds]
         axis.set_yticklabels([f"{kind}  {text}" if len(text) <= 18 else f"{kind}  {text[:16]}…" for kind, text in zip(kinds, texts)], fontsize=8)
         axis.invert_yaxis()
         axis.set_xscale("log")
         log_axis(axis.xaxis, FuncFormatter(lambda value, _: f"{value:g}"))
-        axis.set_xlim(0.04, 12)
-        axis.set_title(f"{list_title(entry)}; floor {floor * 1000:.2f} ms", fontsize=9.5)
+        axis.set_xlim(*scale)
+        axis.set_title(f"{list_title(entry)}; floor {floor * 1000:.2f} ms", fontsize=9.2)
         axis.grid(axis="y", visible=False)
-    for index in range(len(panels), rows * columns):
-        axes[index // columns][index % columns].set_visible(False)
-    for axis in axes[-1]:
-        axis.set_xlabel("time of the whole search / the read floor (cat LIST > /dev/null), log scale")
+        axis.set_xlabel("whole search / read floor (log scale)", fontsize=8.5)
     handles, labels = axes[0][0].get_legend_handles_labels()
     handles += [Line2D([], [], color="black", linewidth=1.0), Line2D([], [], color="black", linewidth=0.9, linestyle="--")]
-    labels += ["1: reading the list once", "1.3: the target"]
-    figure.legend(handles, labels, loc="upper right", ncol=5, frameon=False, bbox_to_anchor=(0.995, 0.955))
-    figure.tight_layout(rect=(0, 0.04, 1, 0.91))
+    labels += ["1: reading the list once (cat LIST > /dev/null)", "1.3: the scan's target (1M, 3M and compiled lists)"]
+    if len(panels) < rows * columns:
+        # The spare panel holds the legend.
+        spare = axes[-1][-1]
+        spare.axis("off")
+        spare.legend(handles, labels, loc="center", frameon=False, fontsize=9.5, title="each bar: the median search / the median floor",
+                     title_fontsize=9.5)
+        for index in range(len(panels), rows * columns - 1):
+            axes[index // columns][index % columns].set_visible(False)
+        top = 0.95
+    else:
+        figure.legend(handles, labels, loc="upper right", ncol=3, frameon=False, bbox_to_anchor=(0.995, 0.955))
+        top = 0.91
+    figure.tight_layout(rect=(0, 0.035, 1, top))
+    generated = [entry for entry in panels if compiled(entry) is None]
+    lists = "Generated lists, 45 bytes a line" if generated else ""
+    if len(generated) < len(panels):
+        lists += ("; the compiled list: " if lists else "The compiled list: ") + "what kaz -m writes for a generated tree"
     finish(figure, "A whole search against the read floor, with and without the name index",
-           caption(panels, "runs of each search") + " Lists generated, 45 bytes a line; texts from texts.py.",
+           caption(panels, "runs of each search") + f" {lists}; texts from texts.py.",
            out, "search", png)
     return True
 
@@ -319,7 +380,7 @@ def jump_chart(records, out, png):
         log_axis(axis.xaxis, count_formatter())
         log_axis(axis.yaxis, ms_formatter())
         axis.set_title(shell)
-        axis.set_xlabel("lines of the list, entries of the database (log)")
+        axis.set_xlabel("lines of the list, entries of the database (log scale)")
     axes[0][0].set_ylabel("one jump, median (log scale)")
     positive = [value for value in every if value > 0.2]
     axes[0][0].set_ylim(min(positive) / 1.5, max(positive) * 1.6)
@@ -367,9 +428,13 @@ def compile_tables(records):
                  ("fd", f"fd ({cores} threads)"), ("bfs", "bfs"), ("updatedb", "updatedb")]
         names = [(name, head) for name, head in names if any(name in medians(entry) for entry in entries)]
         ratios = [(ref, f"now / {head.split(' (')[0]}") for ref, head in names if ref not in ("kaz", "kaz-1", "fd-j1")]
+        # The name index's share of a compile: (with it - kept from writing it) / with it.
+        share = "kaz-index,kaz-no-index/kaz-index"
+        with_share = any(share in entry.get("ratios", {}) for entry in entries)
         lines = [run_line(entries, "runs" + (", warm caches" if cache == "warm" else ", the page cache dropped before every run")), "",
-                 "| tree | " + " | ".join(head for _, head in names) + " | " + " | ".join(head for _, head in ratios) + " | peak |",
-                 "|---|" + "---:|" * (len(names) + len(ratios) + 1)]
+                 "| tree | " + " | ".join(head for _, head in names) + " | " + " | ".join(head for _, head in ratios)
+                 + (" | the index's share" if with_share else "") + " | peak, now |",
+                 "|---|" + "---:|" * (len(names) + len(ratios) + with_share + 1)]
         for entry in entries:
             tree, dirs = entry["tags"]["tree"], int(entry["tags"]["dirs"])
             label = f"{dirs:,} in {tree[3:]} copies of `/usr`" if tree.startswith("usr") else f"{dirs:,} generated"
@@ -377,16 +442,16 @@ def compile_tables(records):
             peak = peaks(entry).get("kaz")
             lines.append(f"| {label} | " + " | ".join(duration(times[name]) if name in times else "-" for name, _ in names)
                          + " | " + " | ".join(ratio(times, "kaz", ref) for ref, _ in ratios)
+                         + (f" | {entry['ratios'][share]:.2f}" if with_share and share in entry.get("ratios", {}) else " | -" if with_share else "")
                          + (f" | {peak / 1024:.1f} MiB |" if peak else " | - |"))
         blocks["compile" if cache == "warm" else "compile-cold"] = lines
     return blocks
 
 
 def deep_tables(records):
-    tables = latest(records, "deep", ("count", "depths"))
-    if not tables:
+    entry = last(records, "deep")
+    if entry is None:
         return {}
-    entry = list(tables.values())[-1]
     times = medians(entry)
     depths = entry["tags"]["depths"].split()
     names = [("kaz-base", "before"), ("kaz", "now"), ("kaz-1", "now, one thread"), ("find", "find"),
@@ -410,8 +475,7 @@ def search_tables(records):
     panels = search_panels(records)
     if not panels:
         return {}
-    heads = [list_title(entry).split(" (")[0].replace(",000,000 lines", "M").replace(",000 lines", "k").replace("\\", "`\\") + ("`" if entry["tags"].get("under") else "")
-             for entry in panels]
+    heads = [list_head(entry) for entry in panels]
     with_base = any(f"base-{kind}" in medians(entry) for entry in panels for kind in KINDS)
     scan = [run_line(panels, "runs of each search"), "",
             "| text | " + " | ".join((f"{head}: before / floor | now / floor" if with_base else f"{head}: now / floor") for head in heads) + " |",
@@ -427,6 +491,11 @@ def search_tables(records):
     floors = [duration(medians(entry)["floor"]) for entry in panels]
     scan.append("| floor | " + " | ".join((f"{floor} | " if with_base else floor) for floor in floors) + " |")
     blocks = {"search": scan}
+    grep = [run_line(panels, "runs of each search"), "",
+            "| text | " + " | ".join(f"{head}: now / grep" for head in heads) + " |", "|---|" + "---:|" * len(panels)]
+    for kind in KINDS:
+        grep.append(f"| {kind} | " + " | ".join(ratio(medians(entry), f"kaz-{kind}", f"grep-{kind}") for entry in panels) + " |")
+    blocks["search-grep"] = grep
     if any(f"idx-{kind}" in medians(entry) for entry in panels for kind in KINDS):
         index = [run_line(panels, "runs of each search"), "",
                  "| text | " + " | ".join(f"{head}: index / floor | bytes read" for head in heads) + " |",
@@ -476,6 +545,103 @@ def jump_tables(records):
     return {"jump": table}
 
 
+def syscalls_tables(records):
+    entry = last(records, "syscalls")
+    if entry is None:
+        return {}
+    day = entry["started"][:10]
+    lines = [f"Run of {day} (commit {entry.get('commit') or 'unknown'}), `strace -f -c` of one compile or walk of the "
+             f"{int(entry['tags']['dirs']):,}-directory tree, warm caches:", "",
+             "| walker | calls a directory | the most frequent |", "|---|---:|---|"]
+    for name, calls in entry["counts"].items():
+        frequent = ", ".join(f"{call} {value:.2f}" for call, value in calls.items() if call != "total")
+        lines.append(f"| {name} | {calls.get('total', 0):.2f} | {frequent} |")
+    return {"syscalls": lines}
+
+
+def list_tables(records):
+    tables = latest(records, "list", ("lines", "kind"))
+    kinds = [("late", "the last name of a line 3 from the end"), ("common", None), ("wildcard", None), ("every", "`c.` (every line)")]
+    entries = [(tables[key], describe) for kind, describe in kinds for key in tables if key[1] == kind]
+    if not entries:
+        return {}
+    with_before = any("before" in medians(entry) for entry, _ in entries)
+    heads = ["text", "candidates", "kaz-shell list", "grep -i", "list / grep"] + (["before", "list / before"] if with_before else [])
+    heads += ["the whole kaz search", "`cat LIST > file`", "peak, list"]
+    lines = [run_line([entry for entry, _ in entries], f"runs, {int(entries[0][0]['tags']['lines']):,} lines"), "",
+             "| " + " | ".join(heads) + " |", "|---|" + "---:|" * (len(heads) - 1)]
+    for entry, describe in entries:
+        times, tags = medians(entry), entry["tags"]
+        text = describe or f"`{tags['text']}`" + (f" (grep: `{tags['text'].replace('.', '.*')}`)" if "." in tags["text"] else "")
+        cells = [text, f"{int(tags['candidates']):,}", duration(times["list"]), duration(times["grep"]), ratio(times, "list", "grep")]
+        if with_before:
+            cells += [duration(times["before"]) if "before" in times else "-", ratio(times, "list", "before")]
+        peak = peaks(entry).get("list")
+        cells += [f"{duration(times['kaz'])} (list / kaz {ratio(times, 'list', 'kaz')})" if "kaz" in times else "-",
+                  duration(times["cat"]), f"{peak / 1024:.1f} MiB" if peak else "-"]
+        lines.append("| " + " | ".join(cells) + " |")
+    return {"list": lines}
+
+
+def musl_tables(records):
+    entry = last(records, "musl")
+    if entry is None:
+        return {}
+    tags, times = entry["tags"], medians(entry)
+    a, b = f"{tags['libc-a']} (`{tags['build-a']}`)", f"{tags['libc-b']} (`{tags['build-b']}`)"
+    lines = [run_line([entry], f"runs (hyperfine -N), the list of the {int(tags['size']):,}-directory tree"), "",
+             f"| | {a} | {b} | {tags['libc-b']} / {tags['libc-a']} |", "|---|---:|---:|---:|",
+             f"| `kaz CMD TEXT` | {duration(times['kaz-a'])} | {duration(times['kaz-b'])} | {ratio(times, 'kaz-b', 'kaz-a')} |",
+             f"| `kaz-shell jump - TEXT` | {duration(times['jump-a'])} | {duration(times['jump-b'])} | {ratio(times, 'jump-b', 'jump-a')} |",
+             f"| `/bin/true` (Debian's, dynamically linked) | {duration(times['true'])} | | |"]
+    return {"musl": lines}
+
+
+# The targets of the benchmarks, each the figures of its rows that carry one:
+# (what is promised, the benchmark, the figure's name as measure.py prints it).
+TARGETS = [
+    ("a compile no slower than before (`f3cab9f`), at every size", "compile", r"kaz / kaz-base"),
+    ("the name index's share of a compile at most 0.10, at every size", "compile", r"\(kaz-index - kaz-no-index\) / kaz-index"),
+    ("a compile on a cold cache at most fd's time (fd: a thread a core)", "compile", r"kaz / fd"),
+    ("deep trees: (kaz / find at the greatest depth) / (kaz / find at the least) at most 1.3", "deep",
+     r"\(kaz-\d+ / find-\d+\) / \(kaz-\d+ / find-\d+\)"),
+    ("deep trees: kaz at most 0.5 of fd at the greatest depth", "deep", r"kaz-\d+ / fd-\d+"),
+    ("deep trees: kaz at most 0.25 of find at the greatest depth", "deep", r"kaz-\d+ / find-\d+"),
+    ("every search text within 1.3 of the read floor, without the index (1M and 3M lines, the compiled list)", "search",
+     r"kaz-\w+ / floor"),
+    ("a search at most 0.6 of grep's (`-i -F -c`) time, for the first five kinds", "search", r"kaz-\w+ / grep-\w+"),
+    ("`kaz-shell list` at most grep's time, for every text", "list", r"list / grep"),
+    ("a jump over the largest list at most zoxide's over 500 entries, in bash, zsh and fish", "jump", r"kaz-\w+ / zoxide-\w+"),
+    ("a bash jump over the 10,000-line list in at most 3 ms", "jump", r"kaz-10k"),
+    ("peak memory under 8 MiB: compiles, searches, listings", None, r"peak .*"),
+]
+
+
+def targets_tables(records):
+    """Each target against the figures of the last record of every table: their range and PASS or MISS."""
+    tables = {}
+    for entry in records:
+        if entry.get("figures"):
+            tables[(entry["tags"].get("bench"), tuple(sorted(entry["tags"].items())))] = entry
+    lines = ["| target | this run | |", "|---|---:|---|"]
+    for promise, bench, pattern in TARGETS:
+        found = [row for (name, _), entry in tables.items() if bench in (None, name) for row in entry["figures"]
+                 if row.get("target") and re.fullmatch(pattern, row["figure"])]
+        if not found:
+            continue
+        values = sorted(found, key=lambda row: float(row["value"].split()[0]))
+        low, high = values[0]["value"], values[-1]["value"]
+        missed = sum(row["verdict"] != "PASS" for row in found)
+        verdict = "PASS" if not missed else f"MISS ({missed} of {len(found)})"
+        lines.append(f"| {promise} | {low if low == high else f'{low} to {high}'} | {verdict} |")
+    if len(lines) == 2:
+        return {}
+    about = taken(list(tables.values()))
+    load = f", {about['load']}" if about["load"] else ""
+    return {"targets": [f"Run of {about['days']} (commit {about['commits']}){load}: of the medians that carry each target, "
+                        "the lowest and the highest, from the tables below:", ""] + lines}
+
+
 BLOCK = re.compile(r"(<!-- charts\.py: ([a-z-]+) -->\n).*?(<!-- /charts\.py -->)", re.S)
 
 
@@ -511,7 +677,7 @@ def main():
         if not chart(records, args.out, args.png):
             print(f"({chart.__name__}: no figures for it in {args.figures}; left as it was)", file=sys.stderr)
     blocks = {}
-    for tables in (compile_tables, deep_tables, search_tables, jump_tables):
+    for tables in (targets_tables, compile_tables, syscalls_tables, deep_tables, search_tables, list_tables, jump_tables, musl_tables):
         blocks.update(tables(records))
     if args.tables:
         with open(args.tables, "w") as out:

@@ -69,12 +69,15 @@ check_lists() {
   fi
 }
 
-count_syscalls() {  # calls a directory in all, and of the four most frequent calls
+# Calls a directory in all, and of the four most frequent calls: printed, and
+# appended as "NAME CALL PER-DIRECTORY" lines to $work/syscalls, which
+# measure.py --counts records.
+count_syscalls() {
   local work=$1 count=$2 name=$3; shift 3
   strace -f -c -o "$work/strace.txt" "$@" > /dev/null
   awk '$1 ~ /^[0-9.]+$/ { print $4, $NF }' "$work/strace.txt" | sort -nr | head -5 |
-    awk -v name="$name" -v dirs="$count" '
-      { line = line sprintf(" %s %.2f,", $2, $1 / dirs) }
+    awk -v name="$name" -v dirs="$count" -v counts="$work/syscalls" '
+      { line = line sprintf(" %s %.2f,", $2, $1 / dirs); printf "%s %s %.4f\n", name, $2, $1 / dirs >> counts }
       END { sub(/,$/, "", line); printf "%-6s%s\n", name, line }'
 }
 
@@ -159,10 +162,13 @@ for count in "${sizes[@]}"; do
   fi
   if [ "$syscalls" = 1 ]; then
     echo; echo "system calls (strace -f -c), $count directories:"
+    : > "$work/syscalls"
     count_syscalls "$work" "$count" kaz "$kaz" "$work/cmd" -m
     count_syscalls "$work" "$count" find find "$root" -xdev -type d
     count_syscalls "$work" "$count" fd-j1 "${fd[@]}" -j1 . "$root"
     count_syscalls "$work" "$count" fd "${fd[@]}" . "$root"
     ! command -v bfs > /dev/null || count_syscalls "$work" "$count" bfs bfs "$root" -xdev -type d
+    python3 "$here/measure.py" --counts "$work/syscalls" --title "system calls a directory, $count directories" \
+      --record "$record" --tag bench=syscalls --tag "tree=$tree" --tag "dirs=$count"
   fi
 done

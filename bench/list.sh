@@ -10,12 +10,17 @@
 #   bench/list.sh [LINES] [RUNS]     (default 1000000 lines, 11 runs)
 # Target: each listing at most grep's time. With KAZ_BEFORE (an earlier
 # build's kaz-shell, as build_base.sh makes one), a row before lists too.
+# KAZ names the kaz measured (default build/kaz), its kaz-shell beside it.
+# The raw figures are appended to $BENCH_OUT/figures.jsonl (default
+# BENCH_OUT: $BENCH_DIR/results).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${BUILD:-$here/../build}
+build=$(cd "$(dirname "${KAZ:-$here/../build/kaz}")" && pwd)
 count=${1:-1000000}
 runs=${2:-11}
-work=${BENCH_DIR:-/tmp/kaz-bench}/list-$count
+bench=${BENCH_DIR:-/tmp/kaz-bench}
+work=$bench/list-$count
+record=${BENCH_OUT:-$bench/results}/figures.jsonl
 mkdir -p "$work/root"
 [ -f "$work/root/dir.lst" ] || python3 "$here/generate.py" list "$work/root/dir.lst" "$count" 2
 list=$work/root/dir.lst
@@ -36,9 +41,14 @@ case "$chosen" in
   *) echo "the search chose '$chosen', the list '$first'" >&2; exit 1 ;;
 esac
 
+kinds=(late common wildcard every)
 for text in "$late" Documents "games.2020" ""; do
-  echo "text '$text': $("$build/kaz-shell" list "c.$text" | wc -l) candidates"
-  options=(--runs "$runs" --title "kaz-shell list, $count lines, text '$text'" --ratio 'list/grep<=1' --peak 'list<8192')
+  kind=${kinds[0]} kinds=("${kinds[@]:1}")
+  candidates=$("$build/kaz-shell" list "c.$text" | wc -l)
+  echo "text '$text': $candidates candidates"
+  options=(--runs "$runs" --title "kaz-shell list, $count lines, text '$text'" --ratio 'list/grep<=1' --peak 'list<8192'
+           --record "$record" --tag bench=list --tag "lines=$count" --tag "kind=$kind" --tag "text=$text"
+           --tag "candidates=$candidates")
   # A wildcard text's pieces in order, for grep: games.*2020.
   if [ "${text#*.}" != "$text" ]; then
     commands=("grep=grep -i -e '${text//./.*}' '$list' > '$work/grep.out'")

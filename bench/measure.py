@@ -3,6 +3,7 @@
 
   measure.py [options] NAME=COMMAND [NAME=COMMAND ...]
   measure.py [options] --samples FILE
+  measure.py --counts FILE --record FILE [--title TEXT] [--tag KEY=VALUE ...]
 
 Each COMMAND is split as a shell would split it and started directly (no
 shell in between, whose start would weigh on every figure alike), in a
@@ -33,6 +34,9 @@ Options:
                     JSON: every run's seconds, the medians, peaks, reads and
                     figures, the machine and the commit (charts.py draws them)
   --tag KEY=VALUE   a field of the record's "tags", naming which table it is
+  --counts FILE     record figures that are not times, one "NAME KEY VALUE" a
+                    line (compile.sh: each walker's system calls a directory),
+                    instead of timing anything
 """
 import argparse
 import datetime
@@ -219,9 +223,26 @@ def record(path, tags, title, cold, started, load, times, peaks, reads, checks, 
         "ratios": values,
         "figures": [dict(zip(("figure", "value", "target", "verdict"), row)) for row in checks],
     }
+    append(path, entry)
+
+
+def append(path, entry):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "a") as out:
         out.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+
+def record_counts(path, tags, title, source):
+    """A record of counts in place of times: {NAME: {KEY: VALUE}}, in the file's order."""
+    counts = {}
+    with open(source) as lines:
+        for line in lines:
+            name, key, value = line.split()
+            counts.setdefault(name, {})[key] = float(value)
+    now = datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
+    entry = {"tags": tags, "title": title, "started": now, "ended": now, "machine": machine(),
+             "load_at_start": list(os.getloadavg()), "commit": commit(), "kaz": os.environ.get("KAZ", ""), "counts": counts}
+    append(path, entry)
 
 
 def main():
@@ -234,11 +255,16 @@ def main():
     parser.add_argument("--peak", action="append", default=[])
     parser.add_argument("--time", action="append", default=[])
     parser.add_argument("--samples")
+    parser.add_argument("--counts")
     parser.add_argument("--record")
     parser.add_argument("--tag", action="append", default=[])
     parser.add_argument("commands", nargs="*")
     args = parser.parse_args()
     started, load = datetime.datetime.now(datetime.timezone.utc), list(os.getloadavg())
+    if args.counts:
+        if args.record:
+            record_counts(args.record, dict(tag.split("=", 1) for tag in args.tag), args.title, args.counts)
+        return
     if args.samples:
         times, peaks, reads = read_samples(args.samples), {}, {}
     else:

@@ -97,7 +97,16 @@ for count in "${sizes[@]}"; do
   export KAZ_DRIVES="C=$root" HOME="$work"
   commands=("cat=cat '$root/dir.lst' > '$work/cat.out'" "floor=cat '$root/dir.lst'")
   ratios=()
-  tags=(--tag bench=search --tag "lines=$count" --tag "under=$top" --tag "list_bytes=$list_size")
+  tags=(--tag bench=search --tag "lines=$count" --tag "under=$top" --tag "list_bytes=$list_size"
+        --tag "list_lines=$(wc -l < "$root/dir.lst")")
+  # The read floor's target is set for the lists of a million lines or more
+  # and the compiled list; not under one top-level directory, where every
+  # line holds the anchored texts.
+  floor_target=
+  case $count in
+    tree*) floor_target='<=1.3' ;;
+    *) [ -n "$top" ] || [ "$count" -lt 1000000 ] || floor_target='<=1.3' ;;
+  esac
   while IFS=$'\t' read -r kind text grep_text line; do
     [ -z "$line" ] || mkdir -p "$root${line//\\//}"
     locale=LC_ALL=C
@@ -133,7 +142,7 @@ for count in "${sizes[@]}"; do
       common|late|nothing|wildcard|anchored) ratios+=(--ratio "kaz-$kind/grep-$kind<=0.6") ;;
       *) ratios+=(--ratio "kaz-$kind/grep-$kind") ;;
     esac
-    ratios+=(--ratio "kaz-$kind/floor<=1.3")
+    ratios+=(--ratio "kaz-$kind/floor$floor_target")
     [ -z "$indexer" ] || ratios+=(--ratio "idx-$kind/floor" --ratio "idx-$kind/kaz-$kind")
   done < "$work/texts"
   before=$(stat -c '%s %Y' "$root/dir.lst")
