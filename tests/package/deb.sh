@@ -14,20 +14,11 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-deb-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 . "$(dirname "$0")/../check.sh"
-version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+. "$(dirname "$0")/make_package.sh"
 architecture=${2:-$(dpkg --print-architecture)}
 emulator=${3:-}
 deb=$build/kaz_${version}_$architecture.deb
-# A package is made of what users run: not of a Debug or sanitizer build.
-if ! grep -Eqx 'CMAKE_BUILD_TYPE:STRING=(Release)?' "$build/CMakeCache.txt" ||
-   ! grep -qx 'KAZ_SANITIZE:BOOL=OFF' "$build/CMakeCache.txt"; then
-    echo "FAIL $build is no Release build"
-    exit 1
-fi
-rm -f "$deb"
-(cd "$build" && cpack -G DEB > /dev/null) || { echo "FAIL cpack -G DEB"; exit 1; }
-check "the package's name" yes "$([ -f "$deb" ] && echo yes)"
-[ -f "$deb" ] || exit 1
+make_package DEB "$deb"
 
 lintian --fail-on error,warning "$deb"
 check "lintian finds no error and no warning" 0 "$?"

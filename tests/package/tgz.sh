@@ -14,17 +14,10 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-tgz-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 . "$(dirname "$0")/../check.sh"
-version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+. "$(dirname "$0")/make_package.sh"
 name=kaz-$version-linux-$processor
 archive=$build/$name.tar.gz
-if ! grep -Eqx 'CMAKE_BUILD_TYPE:STRING=(Release)?' "$build/CMakeCache.txt"; then
-    echo "FAIL $build is no Release build"
-    exit 1
-fi
-rm -f "$archive"
-(cd "$build" && cpack -G TGZ > /dev/null) || { echo "FAIL cpack -G TGZ"; exit 1; }
-check "the archive's name" yes "$([ -f "$archive" ] && echo yes)"
-[ -f "$archive" ] || exit 1
+make_package TGZ "$archive"
 check "the contents" "\
 $name/bin/kaz-shell
 $name/libexec/kaz/kaz

@@ -9,13 +9,10 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/kaz-zip-test.XXXXXX") || exit 1
 trap 'rm -rf "$base"' EXIT
 . "$(dirname "$0")/../check.sh"
-version=$(sed -n 's/^project(kaz VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+. "$(dirname "$0")/make_package.sh"
 
 zip=$build/kaz-$version-win64.zip
-rm -f "$zip"
-(cd "$build" && cpack -G ZIP > /dev/null) || { echo "FAIL cpack -G ZIP"; exit 1; }
-check "the package's name" yes "$([ -f "$zip" ] && echo yes)"
-[ -f "$zip" ] || exit 1
+make_package ZIP "$zip"
 check "the contents" "kaz.cmd kaz/ kaz/kaz.exe" "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 unpacked=$base/unpacked
 mkdir -p "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$zip") || exit 1
