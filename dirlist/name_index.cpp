@@ -367,7 +367,8 @@ bool index_list(const std::string& list_host_path, std::size_t block_size)
             }
             const std::size_t filled = kept + *got;
             std::size_t begin = 0;
-            if (at == 0 && std::string_view(data, filled).starts_with("\xEF\xBB\xBF")) begin = 3;
+            if (at == 0 && std::string_view(data, filled).starts_with(list_byte_order_mark))
+                begin = list_byte_order_mark.size();
             for (std::size_t from = begin; from < filled;) {
                 const auto* newline = static_cast<const char*>(std::memchr(data + from, '\n', filled - from));
                 if (!newline) break;
