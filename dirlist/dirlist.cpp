@@ -179,9 +179,10 @@ void report_left_out(Session& session, const Compile& compile, int left_out, con
                                     rest > 0 ? formatted(" and %d more", rest).c_str() : ""));
 }
 
-// Puts the name index beside the list just published, which was wrote
-// before it was published: its own file, the same size (a compile that
-// published another list since has another file there).
+// Puts the name index beside the list just published, when the list that
+// stands is still the file written (wrote: its identity, taken before it was
+// published), at the same size; a compile that published another list since
+// has another file there.
 void publish_index(NameIndexWriter& index, const Compile& compile, const std::optional<FileIdentity>& wrote)
 {
     FileIdentity now;

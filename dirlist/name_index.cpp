@@ -80,17 +80,14 @@ public:
     // reached yet is never touched.
     RecentNames() : slots_(slot_count, 0), entries_(new Entry[most_names + 1]) { names_.reserve(name_bytes); }
 
-    bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
-
-    // The index's own checksum, which is quick on a short name, serves as the hash.
-    static std::uint64_t hash_of(std::string_view name) { return name_index_checksum(name, 0); }
-
-    // The name (with its hash) now stands for the line at offset. A new name
-    // that finds the set full first has every name handed out
-    // (each(hand_out)) and forgotten.
+    // The name now stands for the line at offset. A new name that finds the
+    // set full first has every name handed out (each(hand_out)) and
+    // forgotten.
     template <typename HandOut>
-    void take(long long offset, std::string_view name, std::uint64_t hash, HandOut hand_out)
+    void take(long long offset, std::string_view name, HandOut hand_out)
     {
+        // The index's own checksum, which is quick on a short name, serves as the hash.
+        const std::uint64_t hash = name_index_checksum(name, 0);
         const auto tag = static_cast<std::uint32_t>(hash >> 48) << 16;
         for (std::size_t slot = hash & (slot_count - 1);; slot = (slot + 1) & (slot_count - 1)) {
             const std::uint32_t held = slots_[slot];
@@ -98,7 +95,7 @@ public:
                 if (full_for(name.size())) {
                     each(hand_out);
                     forget();
-                    return take(offset, name, hash, hand_out);
+                    return take(offset, name, hand_out);
                 }
                 const auto id = static_cast<std::uint16_t>(++count_);
                 slots_[slot] = tag | id;
@@ -134,6 +131,8 @@ public:
 private:
     static constexpr std::size_t slot_count = 128 * 1024;  // at most half of them taken
     static constexpr std::size_t most_names = 0xFFFF;      // an entry's number fits beside its tag in a slot
+
+    bool full_for(std::size_t length) const { return count_ == most_names || names_.size() + length > name_bytes; }
 
     struct Entry {
         long long offset;
@@ -244,10 +243,10 @@ struct NameIndexWriter::State {
     }
 
     // One line that a search may choose, and its last name.
-    void take(long long offset, std::string_view line, std::string_view name, std::uint64_t hash)
+    void take(long long offset, std::string_view line, std::string_view name)
     {
         if (!file || ended) return;
-        names->take(offset, name, hash, [&](long long earlier, std::string_view named) { add_name(earlier, named); });
+        names->take(offset, name, [&](long long earlier, std::string_view named) { add_name(earlier, named); });
         if (name.data() == line.data() + 1 && has_top) {
             append_name_index_record(top, offset, line);
             if (top.size() > top_section_limit) {
@@ -292,7 +291,7 @@ void NameIndexWriter::take_written(long long offset, std::string_view line)
 {
     const std::size_t last = static_cast<std::size_t>(find_last_char(line.data(), line.size(), '\\') - line.data());
     const std::string_view name = line.substr(last + 1);
-    state_->take(offset, line, name, RecentNames::hash_of(name));
+    state_->take(offset, line, name);
 }
 
 void NameIndexWriter::withdraw() { static_cast<void>(state_->give_up()); }
@@ -368,7 +367,8 @@ bool index_list(const std::string& list_host_path, std::size_t block_size)
             }
             const std::size_t filled = kept + *got;
             std::size_t begin = 0;
-            if (at == 0 && std::string_view(data, filled).starts_with("\xEF\xBB\xBF")) begin = 3;
+            if (at == 0 && std::string_view(data, filled).starts_with(list_byte_order_mark))
+                begin = list_byte_order_mark.size();
             for (std::size_t from = begin; from < filled;) {
                 const auto* newline = static_cast<const char*>(std::memchr(data + from, '\n', filled - from));
                 if (!newline) break;

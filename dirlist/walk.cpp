@@ -121,8 +121,15 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
     // The walk keeps its own stack of levels, so a deep tree costs heap, not
     // the call stack.
     std::vector<Level> levels;
-    levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
-    if (left_out > 0) note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+    // Enters the directory at path; where it is the first to leave any out,
+    // its unreadable .hidden is the first left out.
+    const auto enter = [&] {
+        const int before = left_out;
+        levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
+        if (before == 0 && left_out > 0)
+            note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+    };
+    enter();
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.names->size()) {
@@ -149,10 +156,7 @@ int walk_listings(Listings& listings, ListWriter& writer, PathBuffer& path, std:
         writer.write_line(path.view());
         ++lines;
         if (step == Step::list_and_enter) {
-            const int before = left_out;
-            levels.push_back({&listings.enter(path.view(), left_out), 0, path.length()});
-            if (before == 0 && left_out > 0)
-                note_first_left_out(report, path.view(), "", FirstLeftOut::Why::hidden_names_unknown, left_out);
+            enter();
             if (progress) progress->entered(lines, path.view());
         }
     }

@@ -5,9 +5,10 @@
 // The list: a hidden text file "dir.lst" at a drive's root naming every
 // directory of the drive, one drive path a line ("\GAMES\ID"), depth first.
 // The compiler ends each line with CR LF; a reader takes a line feed alone
-// as a line's end too, a CR before it as part of the break, and a Ctrl-Z as
+// as a line's end too, a CR before it as part of the break, a Ctrl-Z as
 // the end of the list, as it ends a text file on the systems the format
-// comes from.
+// comes from, and a UTF-8 byte order mark at its start (an editor may put
+// one there) as no part of the first line.
 //
 // The name index: a hidden file "dir.idx" beside the list from which a
 // plain search finds the line it chooses without reading the whole list. It
@@ -63,6 +64,9 @@ inline std::string_view without_carriage_return(std::string_view line)
 
 // Ends a list where it stands.
 inline constexpr char list_end_mark = 0x1A;
+
+// Stands before the first line of a list an editor saved as UTF-8.
+inline constexpr std::string_view list_byte_order_mark = "\xEF\xBB\xBF";
 
 // Whether a list line (its break removed) may be chosen by any search at
 // all, before it is matched: whether a jump reaches the directory it names,
