@@ -75,12 +75,6 @@ ProbePair ascii_probe_pair(const AsciiPair& pair)
             ascii_probe_byte(static_cast<unsigned char>(pair.text[pair.second])), pair.second - pair.first};
 }
 
-bool same(const ProbePair& a, const ProbePair& b)
-{
-    return a.first.value == b.first.value && a.first.mask == b.first.mask && a.second.value == b.second.value &&
-           a.second.mask == b.second.mask && a.distance == b.distance;
-}
-
 // What a matching line must hold: a plain text, or a wildcard text's pieces
 // before its first empty one.
 std::vector<std::string_view> required_texts(const PreparedSearch& search)
@@ -258,9 +252,7 @@ BlockProbe BlockProbe::for_search(const PreparedSearch& search, ProbeInstruction
     if (texts.size() > 1) {
         for (std::string_view text : texts) {
             const ProbePair own = ascii_probe_pair(*rarest_pair({text}));
-            if (std::none_of(probe.pairs_.begin(), probe.pairs_.end(),
-                             [&](const ProbePair& kept) { return same(kept, own); }))
-                probe.pairs_.push_back(own);
+            if (std::ranges::find(probe.pairs_, own) == probe.pairs_.end()) probe.pairs_.push_back(own);
         }
     }
     return probe;

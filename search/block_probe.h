@@ -18,6 +18,7 @@ struct ProbeByte {
     unsigned char value = 0;
     unsigned char mask = 0;
     bool passes(unsigned char byte) const { return static_cast<unsigned char>(byte | mask) == value; }
+    bool operator==(const ProbeByte&) const = default;
 };
 
 // The two bytes a probe looks for, distance bytes apart (the first twice
@@ -30,6 +31,7 @@ struct ProbePair {
     {
         return first.passes(static_cast<unsigned char>(p[0])) && second.passes(static_cast<unsigned char>(p[distance]));
     }
+    bool operator==(const ProbePair&) const = default;
 };
 
 // The instructions a probe may use: the best the processor has (on x86-64,

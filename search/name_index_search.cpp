@@ -99,9 +99,8 @@ public:
             if (!record) return Outcome::damaged;
             if (line_matches(record->line, search_, scratch_)) {
                 const bool exact = search_.prefer_exact && last_name_is_text(record->line, search_, scratch_);
-                if (!found_ || exact) {
-                    found_ = true;
-                    chosen_.offset = record->offset;
+                if (!chosen_offset_ || exact) {
+                    chosen_offset_ = record->offset;
                     chosen_line_.assign(record->line);
                 }
                 if (!search_.prefer_exact || exact) return Outcome::decided;
@@ -113,15 +112,14 @@ public:
 
     // The record that decides, or the one that does once every record is
     // read: the latest match, where no exact name was found.
-    bool found() const { return found_; }
-    NameIndexRecord chosen() const { return {chosen_.offset, chosen_line_}; }
+    bool found() const { return chosen_offset_.has_value(); }
+    NameIndexRecord chosen() const { return {*chosen_offset_, chosen_line_}; }
 
 private:
     const PreparedSearch& search_;
     BlockProbe probe_;
     std::string scratch_;
-    bool found_ = false;
-    NameIndexRecord chosen_;
+    std::optional<long long> chosen_offset_;  // and chosen_line_: the record chosen so far
     std::string chosen_line_;
 };
 

@@ -41,8 +41,6 @@ inline const char* start_of(const char* line_end)
 // byte and whether a first name runs on into it.
 class OneNameLinesForward {
 public:
-    explicit OneNameLinesForward(const char* from) : from_(from) {}
-
     // The window of 64 bytes at p: the first line of one name whose line
     // feed lies in it, or nullptr.
     [[gnu::always_inline]] const char* window(const char* p, WindowBits bits, const char*& line_end)
@@ -83,7 +81,6 @@ public:
     }
 
 private:
-    const char* from_;
     std::uint64_t begins_line_ = 1;  // from begins a line
     std::uint64_t name_runs_on_ = 0;
 };
@@ -190,7 +187,7 @@ template <typename WindowBitsAt>
 inline const char* first_one_name_line_in(const char* from, const char* end, const char*& line_end,
                                           WindowBitsAt window_bits)
 {
-    OneNameLinesForward lines(from);
+    OneNameLinesForward lines;
     const char* p = from;
     for (; end - p >= 64; p += 64)
         if (const char* line = lines.window(p, window_bits(p), line_end)) return line;
