@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 // The part of a list one reader hands out: the lines that begin at or
 // after begin, up to the end of the list or to the last line that begins
 // before limit.
@@ -72,7 +70,8 @@ public:
             const bool at_start = base_ == 0 && kept_ == 0 && !passing_long_line_;
             const std::size_t filled = fill();
             std::size_t begin = after_long_line(filled);
-            if (at_start && std::string_view(block_.data(), filled).starts_with(byte_order_mark)) begin = 3;
+            if (at_start && std::string_view(block_.data(), filled).starts_with(list_byte_order_mark))
+                begin = list_byte_order_mark.size();
             if (ended_) return run(begin, filled);  // a last line needs no break
             if (const char* last_newline = find_last_char(block_.data() + begin, filled - begin, '\n')) {
                 unfinished_ = static_cast<std::size_t>(last_newline - block_.data()) + 1;
