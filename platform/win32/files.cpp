@@ -112,8 +112,6 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
 // attributes, also one that puts the write time back: an edit in place that
 // keeps the size and restores the write time still gives another identity.
 // A volume that keeps no change time (FAT) reports 0 there.
-std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
-
 std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -145,8 +143,6 @@ bool File::seek(long long offset)
     at.QuadPart = offset;
     return SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN) != 0;
 }
-
-bool File::truncate(long long size) { return seek(size) && SetEndOfFile(as_handle(handle_)); }
 
 bool File::lock_for_rewrite()
 {
