@@ -95,6 +95,10 @@ std::optional<std::size_t> File::read_fully_at(long long offset, std::span<char>
     return filled;
 }
 
+std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
+
+bool File::truncate(long long size) { return resize_handle(handle_, size); }
+
 TempFile::TempFile(TempFile&& other) noexcept
     : handle_(other.handle_),
       path_(std::move(other.path_)),

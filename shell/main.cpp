@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/fatal.h"
@@ -62,25 +63,22 @@ int init(const char* argv0, int argc, char** argv)
 {
     InitRequest request;
     request.shell = argv[2];
-    bool pick_named = false;
-    for (int i = 3; i < argc; i += 2) {
+    std::optional<std::string> pick_name;  // --pick-cmd
+    for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--prefer-exact") == 0) {
             request.prefer_exact = true;
-            --i;
             continue;
         }
         if (i + 1 >= argc) return usage_error();
-        if (std::strcmp(argv[i], "--cmd") == 0) {
-            request.jump_name = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--pick-cmd") == 0) {
-            request.pick_name = argv[i + 1];
-            pick_named = true;
-        } else {
+        if (std::strcmp(argv[i], "--cmd") == 0)
+            request.jump_name = argv[++i];
+        else if (std::strcmp(argv[i], "--pick-cmd") == 0)
+            pick_name = argv[++i];
+        else
             return usage_error();
-        }
     }
     // The picker is named after the jump, as kaz and kazi are: cd and cdi.
-    if (!pick_named) request.pick_name = request.jump_name + "i";
+    request.pick_name = pick_name.value_or(request.jump_name + "i");
     std::optional<std::string> own = own_program_path(argv0);
     if (!own) return std::fputs("kaz-shell: cannot find its own file\n", stderr), 1;
     request.kaz_shell = *own;

@@ -24,7 +24,7 @@ extern const char* const kaz_version;
 struct InitRequest {
     std::string shell;              // bash, zsh, fish, sh, tcsh, csh, elvish, xonsh or nushell
     std::string jump_name = "kaz";  // the jump function (--cmd)
-    std::string pick_name = "kazi"; // the picking function (--pick-cmd; else the jump's name and i)
+    std::string pick_name;          // the picking function (--pick-cmd; else the jump's name and i)
     std::string kaz_shell;          // the absolute path of kaz-shell
     bool prefer_exact = false;      // --prefer-exact: the code sets KAZ_PREFER_EXACT=1
 };

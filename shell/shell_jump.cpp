@@ -3,7 +3,8 @@
 // shell starts. The tool's own logic runs here with the same messages and the
 // same question as the kaz program; each move it makes is applied at once to
 // where the shell will be, and at the end only the directory to change to is
-// left in the file: one line, empty when the shell stays. The function
+// left in the file: one line, empty when the shell stays, and with KAZ_ECHO=1
+// after a directory a second that shows it (answer_for_the_shell). The function
 // opens the file for reading before the call and kaz-shell removes it, so the
 // shell needs neither a command substitution nor rm.
 //
@@ -12,7 +13,7 @@
 //
 // A shell that cannot hold a file open across a call (tcsh), or that has no
 // random source to name one with (sh), passes "-" for the file: kaz-shell
-// then writes the messages to standard error and the line to standard
+// then writes the messages to standard error and the lines to standard
 // output, for the shell's command substitution, and needs no file at all.
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,6 @@
 #include "shell/shell.h"
 
 namespace {
-
 
 // The tool's run, as the program makes it, with its moves applied to where
 // the shell is rather than written into the command file as lines.

@@ -23,14 +23,6 @@
 
 namespace {
 
-std::string as_host(std::string_view line)
-{
-    std::string path(line);
-    for (char& c : path)
-        if (c == '\\') c = host_separator;
-    return path;
-}
-
 struct ListOptions {
     bool drive_form = false;  // D:\A\B instead of the host path
     bool show_drive = false;  // each line begins with the searched drive, "D:" and a tab
@@ -95,6 +87,13 @@ void to_host_separators(char* text, std::size_t size)
         std::memcpy(text + i, &word, 8);
     }
     for (; i < size; ++i) text[i] = static_cast<char>(text[i] ^ (text[i] == '\\' ? turn : 0));
+}
+
+std::string as_host(std::string_view line)
+{
+    std::string path(line);
+    to_host_separators(path.data(), path.size());
+    return path;
 }
 
 // Writes the lines through one large buffer: a big list can be millions of them.

@@ -195,8 +195,6 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
     }
 }
 
-std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
-
 std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     struct stat info;
@@ -214,8 +212,6 @@ std::optional<long long> File::seek_end()
 }
 
 bool File::seek(long long offset) { return lseek(as_fd(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0; }
-
-bool File::truncate(long long size) { return ftruncate(as_fd(handle_), static_cast<off_t>(size)) == 0; }
 
 // An advisory lock of the whole file: only runs that take it wait on it.
 // The close releases it.

@@ -14,6 +14,17 @@ namespace {
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
+unsigned long long joined(DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; }
+
+// Where a read at an offset begins.
+OVERLAPPED place_at(unsigned long long offset)
+{
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return place;
+}
+
 bool write_all(HANDLE handle, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -98,9 +109,7 @@ std::optional<std::size_t> File::read(std::span<char> into)
 
 std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
 {
-    OVERLAPPED place{};
-    place.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xFFFFFFFFu);
-    place.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    OVERLAPPED place = place_at(static_cast<unsigned long long>(offset));
     DWORD got = 0;
     const DWORD part = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
     if (!ReadFile(as_handle(handle_), into.data(), part, &got, &place))
@@ -112,8 +121,6 @@ std::optional<std::size_t> File::read_at(long long offset, std::span<char> into)
 // attributes, also one that puts the write time back: an edit in place that
 // keeps the size and restores the write time still gives another identity.
 // A volume that keeps no change time (FAT) reports 0 there.
-std::optional<FileIdentity> File::identity() const { return identity_of_handle(handle_); }
-
 std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -121,7 +128,6 @@ std::optional<FileIdentity> identity_of_handle(std::intptr_t handle)
     if (!GetFileInformationByHandle(as_handle(handle), &info) ||
         !GetFileInformationByHandleEx(as_handle(handle), FileBasicInfo, &times, sizeof times))
         return std::nullopt;
-    auto joined = [](DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; };
     FileIdentity identity;
     identity.size = static_cast<long long>(joined(info.nFileSizeHigh, info.nFileSizeLow));
     identity.modified = static_cast<long long>(joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
@@ -145,8 +151,6 @@ bool File::seek(long long offset)
     at.QuadPart = offset;
     return SetFilePointerEx(as_handle(handle_), at, nullptr, FILE_BEGIN) != 0;
 }
-
-bool File::truncate(long long size) { return seek(size) && SetEndOfFile(as_handle(handle_)); }
 
 bool File::lock_for_rewrite()
 {
@@ -172,16 +176,11 @@ bool File::close()
 
 namespace {
 
-unsigned long long joined(DWORD high, DWORD low) { return static_cast<unsigned long long>(high) << 32 | low; }
-
 bool ends_in_mark(HANDLE file, unsigned long long size, std::string_view tag)
 {
     const std::string mark = unfinished_mark(tag);
     if (size < mark.size()) return false;
-    OVERLAPPED place{};
-    const unsigned long long at = size - mark.size();
-    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED place = place_at(size - mark.size());
     std::string last(mark.size(), '\0');
     DWORD got = 0;
     return ReadFile(file, last.data(), static_cast<DWORD>(last.size()), &got, &place) && got == last.size() &&
