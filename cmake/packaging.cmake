@@ -25,6 +25,8 @@ if(WIN32)
   # the folder that goes on Path.
   install(TARGETS kaz RUNTIME DESTINATION kaz COMPONENT zip EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_BINARY_DIR}/kaz.cmd DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+  # The licence travels with every copy, beside the program, off Path.
+  install(FILES LICENSE DESTINATION kaz COMPONENT zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL zip)

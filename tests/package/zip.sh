@@ -1,7 +1,7 @@
 # The Windows zip as users get it, made by cpack -G ZIP in the Windows
 # build: named for the version, holding kaz.cmd and the folder kaz with
-# kaz.exe at its top and nothing else, so that it unpacks straight into the
-# folder that goes on Path; then, where Wine is installed, a jump in Wine's
+# kaz.exe and the licence at its top and nothing else, so that it unpacks
+# straight into the folder that goes on Path; then, where Wine is installed, a jump in Wine's
 # cmd.exe with that unpacked folder on PATH. Never touches the real home.
 # Run as: sh zip.sh BUILD_WIN_DIR
 build=$(cd "$1" && pwd) || exit 1
@@ -13,7 +13,7 @@ trap 'rm -rf "$base"' EXIT
 
 zip=$build/kaz-$version-win64.zip
 make_package ZIP "$zip"
-check "the contents" "kaz.cmd kaz/ kaz/kaz.exe" "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+check "the contents" "kaz.cmd kaz/ kaz/LICENSE kaz/kaz.exe" "$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 unpacked=$base/unpacked
 mkdir -p "$unpacked" && (cd "$unpacked" && cmake -E tar xf "$zip") || exit 1
 # The build fills in kaz.cmd's version and nothing else.
