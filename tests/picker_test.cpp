@@ -140,7 +140,11 @@ TEST_F(Picker, fzf_ends_before_kaz_shell_whatever_signal_ends_it_and_soon_after_
         {"SIGTERM", "doc", waits, SIGTERM, false, 128 + SIGTERM, "", false},
         {"SIGHUP", "doc", waits, SIGHUP, false, 128 + SIGHUP, "", false},
         {"SIGINT", "doc", waits, SIGINT, false, 130, "", false},
+#if KAZ_PARENT_DEATH_SIGNAL
+        // Nothing kaz-shell does can outlive its SIGKILL: only a system with
+        // a parent-death signal ends fzf then.
         {"SIGKILL", "doc", waits, SIGKILL, false, 128 + SIGKILL, "", false},
+#endif
         // Passed on to fzf, which answers as its key would have it answer.
         {"SIGQUIT, answered", "doc", traps("QUIT", answers), SIGQUIT, false, 0, second_doc, false},
         // fzf is given the seconds it takes to put the terminal back.
